@@ -1,0 +1,72 @@
+#pragma once
+// vorn::fwd<T,S,A>: holds an implementation object inline, in S bytes aligned like A, so
+// that a public class keeps its implementation type out of its declaration without a heap
+// allocation. The buffer always holds a constructed T.
+#include <cstddef>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace vorn {
+
+/// Fails the build when an implementation of `RequiredSize` bytes does not fit `ProvidedSize`.
+template <size_t RequiredSize, size_t ProvidedSize>
+constexpr void check_size() {
+  static_assert(RequiredSize <= ProvidedSize, "implementation does not fit its fwd reservation");
+}
+
+template <typename T, size_t S, typename A = double>
+class fwd {
+ public:
+  fwd() {
+    check();
+    new (ptr()) T();
+  }
+  fwd(const fwd& o) {
+    check();
+    new (ptr()) T(*o);
+  }
+  fwd(fwd&& o) {
+    check();
+    new (ptr()) T(std::move(*o));
+  }
+  /// Constructs T from the arguments.
+  template <typename U, typename... Rest>
+    requires(!std::is_same_v<std::decay_t<U>, fwd>)
+  explicit fwd(U&& u, Rest&&... rest) {
+    check();
+    new (ptr()) T(std::forward<U>(u), std::forward<Rest>(rest)...);
+  }
+  ~fwd() { ptr()->~T(); }
+
+  fwd& operator=(const fwd& o) {
+    **this = *o;
+    return *this;
+  }
+  fwd& operator=(fwd&& o) {
+    **this = std::move(*o);
+    return *this;
+  }
+  /// Assigns the argument to the held T (another fwd is first taken as its held T).
+  template <typename U>
+    requires(!std::is_same_v<std::decay_t<U>, fwd>)
+  T& operator=(U&& u) {
+    return **this = std::forward<U>(u);
+  }
+
+  T* operator->() { return ptr(); }
+  const T* operator->() const { return ptr(); }
+  T& operator*() { return *ptr(); }
+  const T& operator*() const { return *ptr(); }
+  operator T&() { return *ptr(); }
+  operator const T&() const { return *ptr(); }
+
+ private:
+  static constexpr void check() { check_size<sizeof(T), sizeof(_store)>(); }
+  T* ptr() { return std::launder(reinterpret_cast<T*>(_store)); }
+  const T* ptr() const { return std::launder(reinterpret_cast<const T*>(_store)); }
+
+  alignas(A) unsigned char _store[(S + alignof(A) - 1) / alignof(A) * alignof(A)];
+};
+
+}  // namespace vorn

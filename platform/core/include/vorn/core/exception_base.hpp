@@ -1,0 +1,92 @@
+#pragma once
+// vorn::exception: the root of the library's exception family. It carries a code, a
+// short name, a description and the ordered log of messages added while it travelled.
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vorn/core/log.hpp>
+
+namespace vorn {
+
+/// The root of every error the library raises. Copies share nothing: each copy owns its
+/// own list of messages.
+class exception : public std::exception {
+ public:
+  static constexpr int64_t code_value = 0;
+
+  /// An exception with one message. Code 0, name "exception" and description
+  /// "unspecified" are those of a plain throw of this class.
+  explicit exception(log_message&& message, int64_t code = 0,
+                     const std::string& name = "exception",
+                     const std::string& description = "unspecified");
+  /// An exception without messages.
+  explicit exception(int64_t code = 0, const std::string& name = "exception",
+                     const std::string& description = "unspecified");
+  exception(const exception& o);
+  exception(exception&& o) noexcept;
+  exception& operator=(const exception& o);
+  exception& operator=(exception&& o) noexcept;
+  ~exception() override;
+
+  /// The description given at construction.
+  const char* what() const noexcept override;
+  /// Throws a copy of this object as the most derived class whose code matches `code()`;
+  /// here, as vorn::exception. Never returns.
+  [[noreturn]] virtual void dynamic_rethrow_exception() const;
+  /// A heap copy of this object as its own class.
+  virtual std::shared_ptr<exception> dynamic_copy_exception() const;
+
+  int64_t code() const;
+  const std::string& name() const;
+  /// Appends a copy of `message` at the end of the log.
+  void append_log(log_message message);
+  /// The messages in the order they were added; the first is the constructor's.
+  const std::vector<log_message>& get_log() const;
+
+  /// "name (code)\n" and then each message, rendered, on a line of its own.
+  std::string to_string() const;
+  /// Each message with its level, file, line and method, then its rendered text and its
+  /// arguments, one message per paragraph.
+  std::string to_detail_string() const;
+
+ private:
+  struct impl;
+  std::unique_ptr<impl> my;
+};
+
+/// A foreign exception of no known kind, wrapped with the context it travelled through.
+/// Keeps the original in `get_inner_exception()`.
+class unhandled_exception : public exception {
+ public:
+  static constexpr int64_t code_value = 1;
+
+  unhandled_exception(log_message&& message, std::exception_ptr inner);
+  unhandled_exception(const unhandled_exception& o) = default;
+  ~unhandled_exception() override;
+
+  [[noreturn]] void dynamic_rethrow_exception() const override;
+  std::shared_ptr<exception> dynamic_copy_exception() const override;
+
+  std::exception_ptr get_inner_exception() const { return _inner; }
+
+ private:
+  std::exception_ptr _inner;
+};
+
+/// When true, each failed assertion first calls `record_assert_trip`. Read without
+/// synchronisation: set it before threads start.
+extern bool enable_record_assert_trip;
+
+/// Records a failed assertion (file, line, the condition's text) and returns. The default
+/// recorder writes one line to standard error.
+void record_assert_trip(const char* file, uint32_t line, const char* expression);
+
+using assert_trip_recorder = void (*)(const char* file, uint32_t line, const char* expression);
+/// Replaces the recorder called by `record_assert_trip`; returns the previous one.
+/// Null restores the default.
+assert_trip_recorder set_assert_trip_recorder(assert_trip_recorder recorder);
+
+}  // namespace vorn
