@@ -1,0 +1,196 @@
+// The core-services stand-in: digests, base58, dynamic values, messages and unpacking.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <vorn/core/base58.hpp>
+#include <vorn/core/bigint.hpp>
+#include <vorn/core/exception_base.hpp>
+#include <vorn/core/hash.hpp>
+#include <vorn/core/raw.hpp>
+#include <vorn/core/variant.hpp>
+
+namespace {
+
+std::string hex(const std::vector<char>& v) { return vorn::to_hex(v.data(), v.size()); }
+std::vector<char> unhex(const std::string& h) {
+  std::vector<char> out(h.size() / 2);
+  vorn::from_hex(h, out.data(), out.size());
+  return out;
+}
+
+TEST(Digests, KnownAnswers) {
+  EXPECT_EQ(vorn::sha256::hash("abc").str(),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(vorn::sha256::hash("").str(),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(vorn::sha512::hash("abc").str(),
+            "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+            "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f");
+  EXPECT_EQ(vorn::ripemd160::hash("abc", 3).str(), "8eb208f7e05d987a9b044a8e98c6b087f15a0bfc");
+}
+
+TEST(Digests, EncoderMatchesOneShotAcrossWrites) {
+  std::string text(1000, 'q');
+  vorn::sha256::encoder e;
+  for (size_t i = 0; i < text.size(); i += 7)
+    e.write(text.data() + i, static_cast<uint32_t>(std::min<size_t>(7, text.size() - i)));
+  EXPECT_EQ(e.result(), vorn::sha256::hash(text));
+  e.reset();
+  e.write("abc", 3);
+  EXPECT_EQ(e.result(), vorn::sha256::hash("abc"));
+}
+
+TEST(Digests, DefaultIsZeroAndOrderIsBytewise) {
+  vorn::sha256 zero, one;
+  EXPECT_EQ(zero.str(), std::string(64, '0'));
+  one.data()[31] = 1;
+  EXPECT_NE(zero, one);
+  EXPECT_LT(zero, one);
+  vorn::sha256 high;
+  high.data()[0] = static_cast<char>(0x80);
+  EXPECT_LT(one, high);  // byte 0 is the most significant, and compares unsigned
+}
+
+TEST(Digests, VariantRoundTripAndBadText) {
+  vorn::sha256 h = vorn::sha256::hash("x");
+  vorn::variant v(h);
+  EXPECT_EQ(v.as_string(), h.str());
+  EXPECT_EQ(v.as<vorn::sha256>(), h);
+  for (const char* bad : {"", "00", "zz" "00000000000000000000000000000000000000000000000000000000000000"}) {
+    EXPECT_THROW(vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
+  }
+}
+
+struct base58_case {
+  const char* hex;
+  const char* text;
+};
+
+TEST(Base58, KnownTexts) {
+  const base58_case cases[] = {
+      {"", ""},
+      {"00", "1"},
+      {"0000", "11"},
+      {"61", "2g"},
+      {"626262", "a3gV"},
+      {"636363", "aPEr"},
+      {"516b6fcd0f", "ABnLTmg"},
+      {"00000000000000000000", "1111111111"},
+      {"00eb15231dfceb60925886b67d065299925915aeb172c06647", "1NS17iag9jJgTHD1VXjvLCEnZuQ3rJDE9L"},
+      {"48656c6c6f20576f726c6421", "2NEpo7TZRRrLZSi2U"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> bytes = unhex(c.hex);
+    EXPECT_EQ(vorn::to_base58(bytes), c.text) << c.hex;
+    EXPECT_EQ(hex(vorn::from_base58(c.text)), c.hex) << c.text;
+  }
+}
+
+TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
+  for (const char* bad : {"0", "O", "I", "l", "2g!", "a3 gV"}) {
+    try {
+      vorn::from_base58(bad);
+      ADD_FAILURE() << bad;
+    } catch (const vorn::exception& e) {
+      EXPECT_NE(e.get_log().front().get_message().find("not in the alphabet"), std::string::npos);
+    }
+  }
+}
+
+TEST(Base58, NeverWritesPastTheBufferAndReportsTheFullLength) {
+  std::string text = vorn::to_base58(std::vector<char>(40, 7));
+  char buf[34];
+  std::memset(buf, 0x5a, sizeof buf);
+  EXPECT_EQ(vorn::from_base58(text, buf, 33), 40u);
+  EXPECT_EQ(buf[33], 0x5a);
+  EXPECT_EQ(buf[32], 7);
+  EXPECT_EQ(vorn::from_base58("1", buf, 0), 1u);
+}
+
+TEST(Variant, ValuesAndTexts) {
+  EXPECT_TRUE(vorn::variant().is_null());
+  EXPECT_EQ(vorn::variant(42).as_string(), "42");
+  EXPECT_EQ(vorn::variant(uint64_t(18446744073709551615ull)).as_uint64(), 18446744073709551615ull);
+  EXPECT_EQ(vorn::variant(-5).as_int64(), -5);
+  EXPECT_EQ(vorn::variant("17").as_uint64(), 17u);
+  EXPECT_EQ(vorn::variant(true).as_string(), "true");
+  EXPECT_EQ(vorn::variant(std::vector<char>{1, 2, char(0xff)}).as_string(), "0102ff");
+  vorn::variant obj(vorn::mutable_variant_object()("a", 1)("b", "x"));
+  EXPECT_EQ(obj.as_string(), R"({"a":1,"b":"x"})");
+  EXPECT_THROW(vorn::variant("12x").as_uint64(), vorn::exception);
+  EXPECT_THROW(vorn::variant(3).get_string(), vorn::exception);
+}
+
+TEST(Variant, BlobFromHexTextAndCopies) {
+  vorn::variant v("00ff10");
+  EXPECT_EQ(v.as<std::vector<char>>(), (std::vector<char>{0, char(0xff), 0x10}));
+  EXPECT_THROW(vorn::variant("0g").as<std::vector<char>>(), vorn::exception);
+  EXPECT_THROW(vorn::variant("abc").as<std::vector<char>>(), vorn::exception);
+  vorn::variant a(std::string("text")), b;
+  b = a;
+  vorn::variant c(std::move(a));
+  EXPECT_EQ(b, c);
+  EXPECT_TRUE(a.is_null());
+}
+
+TEST(LogMessage, FillsPlaceholdersWhenRendered) {
+  vorn::log_message m(VORN_LOG_CONTEXT(warn), "x=${x}, y=${y}, missing=${nope}, open=${",
+                      vorn::mutable_variant_object()("x", 1)("y", "two"));
+  EXPECT_EQ(m.get_format(), "x=${x}, y=${y}, missing=${nope}, open=${");
+  EXPECT_EQ(m.get_message(), "x=1, y=two, missing=${nope}, open=${");
+  EXPECT_EQ(m.get_context().level(), vorn::log_level::warn);
+  EXPECT_EQ(m.get_context().method(), "TestBody");
+}
+
+TEST(Exception, CopiesOwnTheirLogAndRethrowAsRoot) {
+  vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first"));
+  EXPECT_EQ(e.code(), 0);
+  EXPECT_EQ(e.name(), "exception");
+  EXPECT_STREQ(e.what(), "unspecified");
+  vorn::exception copy = e;
+  copy.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "second"));
+  EXPECT_EQ(e.get_log().size(), 1u);
+  EXPECT_EQ(copy.get_log().size(), 2u);
+  auto dyn = copy.dynamic_copy_exception();
+  EXPECT_EQ(dyn->get_log().size(), 2u);
+  EXPECT_THROW(dyn->dynamic_rethrow_exception(), vorn::exception);
+  std::string detail = copy.to_detail_string();
+  EXPECT_NE(detail.find("first"), std::string::npos);
+  EXPECT_NE(detail.find("[warn]"), std::string::npos);
+}
+
+struct validated {
+  char bytes[4];
+  mutable int checks = 0;
+  char* data() { return bytes; }
+  static constexpr size_t data_size() { return 4; }
+  void reflector_init() const {
+    ++checks;
+    if (bytes[0] == 0) throw std::runtime_error("zero");
+  }
+};
+
+TEST(Unpack, ValidatesEachValueAndRefusesShortOrLongInput) {
+  validated v = vorn::raw::unpack<validated>({1, 2, 3, 4});
+  EXPECT_EQ(v.checks, 1);
+  EXPECT_THROW(vorn::raw::unpack<validated>({0, 2, 3, 4}), std::runtime_error);
+  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3}), vorn::exception);
+  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3, 4, 5}), vorn::exception);
+}
+
+TEST(Bigint, ExactBeyond128Bits) {
+  // (2^128 - 1)^2 / (2^128 - 1) comes back exactly.
+  std::vector<char> ones(16, char(0xff));
+  vorn::bigint a(ones.data(), ones.size()), b = a;
+  a *= b;
+  EXPECT_EQ(a.bit_length(), 256u);
+  EXPECT_GT(a, b);
+  a /= b;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(hex(a.bytes()), std::string(32, 'f'));
+  EXPECT_THROW(a /= vorn::bigint(uint64_t(0)), vorn::exception);
+}
+
+}  // namespace
