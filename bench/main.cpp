@@ -25,6 +25,8 @@ std::map<std::string, double>& limits() {
   return l;
 }
 
+std::string human(double ns);
+
 struct result {
   double ns = 0;       // median real time per iteration
   double item_ns = 0;  // median real time per item, when items are counted
@@ -56,6 +58,7 @@ class collecting_reporter : public benchmark::BenchmarkReporter {
       }
       results[name] = r;
       order.push_back(name);
+      std::fprintf(stderr, "  %-44s %s\n", name.c_str(), human(r.ns).c_str());
     }
   }
   static double scale(benchmark::TimeUnit u) {
