@@ -39,6 +39,14 @@ std::string mapped_bytes(const mapped_record_base& r) {
 
 std::string first_message(const vorn::exception& e) { return e.get_log().front().get_message(); }
 
+// Whether the error's message names `p` and gives `reason`; prints the message when not.
+bool names_path_and_reason(const vorn::exception& e, const fs::path& p, const char* reason) {
+  std::string m = first_message(e);
+  bool ok = m.find(p.string()) != std::string::npos && m.find(reason) != std::string::npos;
+  if (!ok) std::fprintf(stderr, "unexpected message: %s\n", m.c_str());
+  return ok;
+}
+
 // Runs `body` in a forked child and returns its exit status (128 + signal when killed).
 // Used where the test changes process-wide limits or identity, or may crash.
 int in_child(const std::function<int()>& body) {
@@ -167,8 +175,7 @@ TEST_F(MappedRecord, SizeZeroIsRefusedBeforeTheFileIsTouched) {
     r.open(p, 0, false);
     FAIL() << "size 0 was accepted";
   } catch (const vorn::assert_exception& e) {
-    EXPECT_NE(first_message(e).find(p.string()), std::string::npos) << first_message(e);
-    EXPECT_NE(first_message(e).find("needs a size"), std::string::npos) << first_message(e);
+    EXPECT_TRUE(names_path_and_reason(e, p, "needs a size"));
   }
   EXPECT_EQ(vorn::testing::read_file(p), pattern(100));
   EXPECT_EQ(r.size(), 0u);
@@ -193,8 +200,7 @@ TEST_F(MappedRecord, UnusablePathThrowsAndKeepsThePreviousRecord) {
       r.open(c.path, 4096, false);
       FAIL() << "no exception";
     } catch (const vorn::exception& e) {
-      EXPECT_NE(first_message(e).find(c.path.string()), std::string::npos) << first_message(e);
-      EXPECT_NE(first_message(e).find(c.reason), std::string::npos) << first_message(e);
+      EXPECT_TRUE(names_path_and_reason(e, c.path, c.reason));
     }
     EXPECT_EQ(r.size(), 4096u);
     EXPECT_EQ(r.data(), before);
@@ -225,12 +231,7 @@ TEST_F(MappedRecord, NoPermissionThrowsNamingThePath) {
         r.open(p, size, false);
         ++failures;
       } catch (const vorn::exception& e) {
-        std::string m = first_message(e);
-        if (m.find(p.string()) == std::string::npos ||
-            m.find("Permission denied") == std::string::npos) {
-          std::fprintf(stderr, "unexpected message: %s\n", m.c_str());
-          ++failures;
-        }
+        if (!names_path_and_reason(e, p, "Permission denied")) ++failures;
       }
       if (r.size() != 0) ++failures;
     }
@@ -262,12 +263,7 @@ TEST_F(MappedRecord, FileThatCannotBeFilledIsNotMapped) {
         static_cast<volatile char*>(r.data())[big - 1] = 1;
         ++failures;
       } catch (const vorn::exception& e) {
-        std::string m = first_message(e);
-        if (m.find(p.string()) == std::string::npos ||
-            m.find("File too large") == std::string::npos) {
-          std::fprintf(stderr, "unexpected message: %s\n", m.c_str());
-          ++failures;
-        }
+        if (!names_path_and_reason(e, p, "File too large")) ++failures;
       }
       if (r.size() != kept_size) ++failures;
       static_cast<volatile char*>(r.data())[kept_size - 1] = 1;

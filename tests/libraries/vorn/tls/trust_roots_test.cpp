@@ -117,9 +117,12 @@ class TrustRoots : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
 
-  // One handshake with a server that presents `server`'s certificate; the client requires
-  // a verified chain and the name "localhost". Bounded by a time-out.
-  static outcome handshake(ssl::context& client_ctx) {
+  // One handshake with a server that presents `server`'s certificate; the client, with or
+  // without the system roots, requires a verified chain and the name "localhost". Bounded
+  // by a time-out.
+  static outcome handshake(bool add_system_roots) {
+    ssl::context client_ctx(ssl::context::tls_client);
+    if (add_system_roots) vorn::add_system_trust_roots_to_context(client_ctx);
     ssl::context server_ctx(ssl::context::tls_server);
     SSL_CTX_use_certificate(server_ctx.native_handle(), server->cert.get());
     SSL_CTX_use_PrivateKey(server_ctx.native_handle(), server->key.get());
@@ -155,13 +158,12 @@ class TrustRoots : public ::testing::Test {
 
 identity *TrustRoots::ca, *TrustRoots::other_ca, *TrustRoots::server;
 
-TEST_F(TrustRoots, DefaultFileVerifiesTheServer) {
-  ssl::context client(ssl::context::tls_client);
-  vorn::add_system_trust_roots_to_context(client);
-  outcome out = handshake(client);
+void expect_verified(const outcome& out) {
   EXPECT_FALSE(out.error) << out.error.message();
   EXPECT_EQ(out.verify_result, X509_V_OK);
 }
+
+TEST_F(TrustRoots, DefaultFileVerifiesTheServer) { expect_verified(handshake(true)); }
 
 // The directory is searched lazily, by subject-name hash.
 TEST_F(TrustRoots, DefaultDirectoryVerifiesTheServer) {
@@ -173,21 +175,14 @@ TEST_F(TrustRoots, DefaultDirectoryVerifiesTheServer) {
   write_pem(dir / "certs" / hashed, ca->cert.get());
   setenv("SSL_CERT_DIR", (dir / "certs").c_str(), 1);
   setenv("SSL_CERT_FILE", (dir / "missing.pem").c_str(), 1);
-
-  ssl::context client(ssl::context::tls_client);
-  vorn::add_system_trust_roots_to_context(client);
-  outcome out = handshake(client);
-  EXPECT_FALSE(out.error) << out.error.message();
-  EXPECT_EQ(out.verify_result, X509_V_OK);
+  expect_verified(handshake(true));
 }
 
 TEST_F(TrustRoots, WithoutTheCallOrWithAnotherCaVerificationFails) {
   for (bool call : {false, true}) {
     SCOPED_TRACE(call ? "trusting another CA" : "without the call");
     if (call) setenv("SSL_CERT_FILE", (dir / "other_ca.pem").c_str(), 1);
-    ssl::context client(ssl::context::tls_client);
-    if (call) vorn::add_system_trust_roots_to_context(client);
-    outcome out = handshake(client);
+    outcome out = handshake(call);
     EXPECT_TRUE(out.error);
     EXPECT_NE(out.error, asio::error::timed_out);
     EXPECT_EQ(out.verify_result, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY);
