@@ -21,6 +21,7 @@ constexpr int chunks_per_call = 256;
 
 std::string reason(int err) { return std::error_code(err, std::generic_category()).message(); }
 
+// A failure of fill_with_zeros, naming its `file` and `size`.
 #define VORN_RECORD_FAIL(FORMAT, ERR)             \
   VORN_THROW_EXCEPTION(::vorn::exception, FORMAT, \
                        ("path", file)("size", static_cast<uint64_t>(size))("reason", ERR))
