@@ -43,13 +43,6 @@ int adapt_nonce(unsigned char* nonce32, const unsigned char* msg32, const unsign
 
 }  // namespace
 
-int secp256k1_nonce_function_rfc6979(unsigned char* nonce32, const unsigned char* msg32,
-                                     const unsigned char* key32, unsigned int attempt,
-                                     const void* data) {
-  return ::secp256k1_nonce_function_rfc6979(nonce32, msg32, key32, nullptr,
-                                            const_cast<void*>(data), attempt);
-}
-
 const secp256k1_nonce_function_t secp256k1_nonce_function_default =
     secp256k1_nonce_function_rfc6979;
 

@@ -6,6 +6,7 @@
 #include <openssl/hmac.h>
 #include <openssl/obj_mac.h>
 
+#include <secp256k1.h>
 #include <secp256k1_legacy/secp256k1.hpp>
 
 #include "k1_test_util.hpp"
@@ -147,6 +148,28 @@ TEST(K1Rfc6979, LayerNonceAttemptKIsTheKthCandidate) {
                                                                    attempt, nullptr),
                 1);
       EXPECT_EQ(hex(nonce, 32), hex(gen.next().data(), 32)) << tc.secret << " " << attempt;
+    }
+  }
+}
+
+// The layer's generator must also agree with the current library's, extra data included.
+TEST(K1Rfc6979, LayerNoncesEqualTheCurrentLibrarysDefault) {
+  unsigned char extra[32];
+  for (int i = 0; i < 32; ++i) extra[i] = static_cast<unsigned char>(i * 7);
+  for (const auto& tc : cases()) {
+    const bytes x = as_bytes(secret_of(tc.secret)), h = as_bytes(digest_of_case(tc.digest));
+    for (const unsigned char* data : {static_cast<const unsigned char*>(nullptr),
+                                      static_cast<const unsigned char*>(extra)}) {
+      for (unsigned attempt = 0; attempt < 3; ++attempt) {
+        unsigned char ours[32], theirs[32];
+        ASSERT_EQ(secp256k1_legacy::secp256k1_nonce_function_rfc6979(ours, h.data(), x.data(),
+                                                                     attempt, data),
+                  1);
+        ASSERT_EQ(::secp256k1_nonce_function_rfc6979(theirs, h.data(), x.data(), nullptr,
+                                                     const_cast<unsigned char*>(data), attempt),
+                  1);
+        EXPECT_EQ(hex(ours, 32), hex(theirs, 32)) << tc.secret << " " << attempt;
+      }
     }
   }
 }
