@@ -60,15 +60,15 @@ TEST(K1Wycheproof, P1363SignaturesRecoverTheSignerExactlyWhenValid) {
       const bool recovered = sig.size() == 64 && recovers(sig, digest, expected);
       if (result == "valid") {
         ++valid;
-        EXPECT_TRUE(recovered) << "tcId " << t.get<int>("tcId");
+        EXPECT_TRUE(recovered) << "tcId " << t.get<std::string>("tcId");
       } else if (result == "invalid") {
         ++invalid;
-        EXPECT_FALSE(recovered) << "tcId " << t.get<int>("tcId") << " "
+        EXPECT_FALSE(recovered) << "tcId " << t.get<std::string>("tcId") << " "
                                 << t.get<std::string>("comment");
       }
     }
   }
-  EXPECT_EQ(valid + invalid, tree.get<int>("numberOfTests"));
+  EXPECT_EQ(valid + invalid, std::stoi(tree.get<std::string>("numberOfTests")));
   EXPECT_GT(valid, 0);
 }
 
@@ -105,7 +105,7 @@ TEST(K1Wycheproof, EcdhGivesTheHashedSharedXOrRefusesThePoint) {
       if (point.empty()) continue;
       ++run;
       const std::string result = t.get<std::string>("result");
-      const int id = t.get<int>("tcId");
+      const std::string id = t.get<std::string>("tcId");
 
       auto priv = unhex(t.get<std::string>("private"));
       while (priv.size() > 32 && priv.front() == 0) priv.erase(priv.begin());
