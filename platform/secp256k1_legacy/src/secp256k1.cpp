@@ -29,6 +29,18 @@ bool serialize(const secp256k1_context_t* ctx, unsigned char* out, int* len,
   return true;
 }
 
+/// Applies `op` with `tweak` to the key of `len` bytes at `pubkey`, rewriting it in its form.
+int tweak_in_place(const secp256k1_context_t* ctx, unsigned char* pubkey, int len,
+                   const unsigned char* tweak,
+                   int (*op)(const ::secp256k1_context*, ::secp256k1_pubkey*,
+                             const unsigned char*)) {
+  if (!ctx || !tweak) return 0;
+  ::secp256k1_pubkey key;
+  int out_len = len;
+  return parse(ctx, &key, pubkey, len) && op(native(ctx), &key, tweak) &&
+         serialize(ctx, pubkey, &out_len, key, len == 33);
+}
+
 // Carries an older-signature nonce function through the current library's signing.
 struct nonce_adapter {
   secp256k1_nonce_function_t fn;
@@ -90,22 +102,12 @@ int secp256k1_ec_pubkey_decompress(const secp256k1_context_t* ctx, unsigned char
 
 int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                   int pubkeylen, const unsigned char* tweak) {
-  if (!ctx || !tweak) return 0;
-  ::secp256k1_pubkey key;
-  int len = pubkeylen;
-  return parse(ctx, &key, pubkey, pubkeylen) &&
-         ::secp256k1_ec_pubkey_tweak_add(native(ctx), &key, tweak) &&
-         serialize(ctx, pubkey, &len, key, pubkeylen == 33);
+  return tweak_in_place(ctx, pubkey, pubkeylen, tweak, ::secp256k1_ec_pubkey_tweak_add);
 }
 
 int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                   int pubkeylen, const unsigned char* tweak) {
-  if (!ctx || !tweak) return 0;
-  ::secp256k1_pubkey key;
-  int len = pubkeylen;
-  return parse(ctx, &key, pubkey, pubkeylen) &&
-         ::secp256k1_ec_pubkey_tweak_mul(native(ctx), &key, tweak) &&
-         serialize(ctx, pubkey, &len, key, pubkeylen == 33);
+  return tweak_in_place(ctx, pubkey, pubkeylen, tweak, ::secp256k1_ec_pubkey_tweak_mul);
 }
 
 }  // namespace secp256k1_legacy

@@ -130,8 +130,7 @@ class private_key {
   /// "ecc key generation error" when OpenSSL fails.
   static private_key generate();
   /// The key (seed + offset) mod n; a sum that is a multiple of n gives the empty key.
-  static private_key generate_from_seed(const vorn::sha256& seed,
-                                        const vorn::sha256& offset = vorn::sha256());
+  static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 
   /// A copy of the secret (32 zero bytes for the empty key).
   vorn::sha256 get_secret() const;
