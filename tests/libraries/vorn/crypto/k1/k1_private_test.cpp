@@ -1,0 +1,168 @@
+// The private key: empty-key refusals, generation and import, seed derivation, public key,
+// deterministic compact signing and the canonical rule.
+#define OPENSSL_SUPPRESS_DEPRECATED  // the import constructor takes an EC_KEY
+#include <openssl/ec.h>
+#include <openssl/obj_mac.h>
+
+#include <vorn/core/variant.hpp>
+
+#include "k1_test_util.hpp"
+
+namespace {
+
+using namespace k1test;
+using vorn::ecc::compact_signature;
+using vorn::ecc::private_key;
+using vorn::ecc::public_key;
+
+const char* const n_hex = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
+const char* const n_minus_1 = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140";
+const char* const one = "0000000000000000000000000000000000000000000000000000000000000001";
+const char* const generator =
+    "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+
+const std::string create_call =
+    "secp256k1_ec_pubkey_create( detail::_get_context(), (unsigned char*) pub.begin(), "
+    "(int*) &pk_len, (unsigned char*) my->_key.data(), 1 ): ";
+const std::string sign_call =
+    "secp256k1_ecdsa_sign_compact( detail::_get_context(), (unsigned char*) digest.data(), "
+    "(unsigned char*) result.begin() + 1, (unsigned char*) my->_key.data(), "
+    "extended_nonce_function, &counter, &recid ): ";
+
+TEST(K1PrivateKey, EmptyKeyIsRefusedByEveryUseOfTheSecret) {
+  const private_key empty;
+  EXPECT_EQ(empty.get_secret(), vorn::sha256());
+  EXPECT_EQ(empty.get_secret(), vorn::ecc::empty_priv);
+  expect_assert([&] { empty.get_public_key(); }, "my->_key != empty_priv: ", "get_public_key");
+  expect_assert([&] { empty.sign_compact(vorn::sha256::hash("m")); }, "my->_key != empty_priv: ",
+                "sign_compact");
+  expect_assert([&] { empty.child(vorn::sha256()); }, "my->_key != empty_priv: ",
+                "get_public_key");
+}
+
+TEST(K1PrivateKey, SecretOneGivesTheGenerator) {
+  const public_key pub = private_key::regenerate(digest_of(one)).get_public_key();
+  EXPECT_EQ(hex(pub.serialize()), generator);
+}
+
+TEST(K1PrivateKey, SecretNotBelowTheOrderIsStoredButRefusedWhenUsed) {
+  for (const char* s : {n_hex, "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}) {
+    const private_key k = private_key::regenerate(digest_of(s));
+    EXPECT_EQ(k.get_secret().str(), s);
+    expect_assert([&] { k.get_public_key(); }, create_call, "get_public_key");
+    expect_assert([&] { k.sign_compact(vorn::sha256::hash("m")); }, sign_call, "sign_compact");
+  }
+}
+
+TEST(K1PrivateKey, SeedDerivationAddsModuloTheOrder) {
+  const auto seed = vorn::sha256::hash("seed");
+  const auto offset = vorn::sha256::hash("offset");
+  EXPECT_EQ(private_key::generate_from_seed(seed, offset).get_secret(),
+            private_key::generate_from_seed(offset, seed).get_secret());
+  EXPECT_EQ(private_key::generate_from_seed(seed, vorn::sha256()).get_secret(), seed);
+  EXPECT_EQ(private_key::generate_from_seed(digest_of(n_minus_1), digest_of(one)).get_secret(),
+            vorn::ecc::empty_priv);
+  // (n-1) + (n-1) = n - 2 after one reduction; 2 + (n-1) = 1 is right-aligned with zeros.
+  EXPECT_EQ(private_key::generate_from_seed(digest_of(n_minus_1), digest_of(n_minus_1))
+                .get_secret()
+                .str(),
+            "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd036413f");
+  EXPECT_EQ(private_key::generate_from_seed(
+                digest_of("0000000000000000000000000000000000000000000000000000000000000002"),
+                digest_of(n_minus_1))
+                .get_secret()
+                .str(),
+            one);
+}
+
+TEST(K1PrivateKey, GeneratedKeysAreDistinctAndUsable) {
+  const private_key a = private_key::generate();
+  const private_key b = private_key::generate();
+  EXPECT_NE(a.get_secret(), b.get_secret());
+  EXPECT_TRUE(a.get_public_key().valid());
+}
+
+EC_KEY* openssl_key(int nid, bool with_private) {
+  EC_KEY* k = EC_KEY_new_by_curve_name(nid);
+  if (with_private) {
+    EXPECT_TRUE(k && EC_KEY_generate_key(k));
+  }
+  return k;
+}
+
+// The sanitizer build reports a leak if a refused key is not freed.
+TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
+  EC_KEY* k = openssl_key(NID_secp256k1, true);
+  const BIGNUM* bn = EC_KEY_get0_private_key(k);
+  vorn::sha256 expected;
+  BN_bn2binpad(bn, reinterpret_cast<unsigned char*>(expected.data()), 32);
+  EXPECT_EQ(private_key::get_secret(k), expected);
+  EXPECT_EQ(private_key(k).get_secret(), expected);
+
+  EXPECT_EQ(private_key::get_secret(nullptr), vorn::sha256());
+  expect_failure<vorn::exception>([] { private_key k(openssl_key(NID_secp256k1, false)); },
+                                  "get private key failed", "get_secret");
+  try {
+    private_key p384(openssl_key(NID_secp384r1, true));
+    ADD_FAILURE() << "a 48-byte secret was accepted";
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(typeid(e), typeid(vorn::exception));
+    EXPECT_NE(e.to_string().find("48 bytes is longer than the 32 bytes"), std::string::npos)
+        << e.to_string();
+  }
+}
+
+TEST(K1PrivateKey, VariantRoundTripKeepsTheSecret) {
+  const private_key k = private_key::regenerate(vorn::sha256::hash("k"));
+  vorn::variant v;
+  vorn::to_variant(k, v);
+  private_key back;
+  vorn::from_variant(v, back);
+  EXPECT_EQ(back.get_secret(), k.get_secret());
+}
+
+TEST(K1Signing, IsDeterministicCanonicalAndRecoverable) {
+  const private_key k = private_key::regenerate(vorn::sha256::hash("signer"));
+  const public_key pub = k.get_public_key();
+  for (int i = 0; i < 16; ++i) {
+    const auto digest = vorn::sha256::hash("message " + std::to_string(i));
+    const compact_signature sig = k.sign_compact(digest, true);
+    EXPECT_EQ(sig, k.sign_compact(digest, true));
+    EXPECT_TRUE(public_key::is_canonical(sig)) << hex(sig);
+    EXPECT_GE(sig[0], 31);
+    EXPECT_LE(sig[0], 34);
+    EXPECT_EQ(public_key(sig, digest, true), pub);
+
+    const compact_signature first = k.sign_compact(digest, false);
+    EXPECT_EQ(first, k.sign_compact(digest, false));
+    EXPECT_EQ(public_key(first, digest, false), pub);
+  }
+}
+
+TEST(K1Signing, CanonicalRuleReadsOnlyTheLeadingBytesOfRAndS) {
+  struct rule_case {
+    unsigned char r0, r1, s0, s1;
+    bool canonical;
+  };
+  const rule_case cases[] = {
+      {0x7f, 0x00, 0x7f, 0x00, true},  {0x00, 0x80, 0x01, 0x00, true},
+      {0x00, 0x7f, 0x01, 0x00, false}, {0x80, 0x00, 0x01, 0x00, false},
+      {0x01, 0x00, 0x00, 0x80, true},  {0x01, 0x00, 0x00, 0x7f, false},
+      {0x01, 0x00, 0x80, 0x00, false}, {0x00, 0x00, 0x00, 0x00, false},
+  };
+  for (const auto& c : cases) {
+    for (unsigned char header : {0, 27, 31, 200}) {
+      compact_signature sig;
+      for (auto& b : sig) b = 0x55;
+      sig[0] = header;
+      sig[1] = c.r0;
+      sig[2] = c.r1;
+      sig[33] = c.s0;
+      sig[34] = c.s1;
+      EXPECT_EQ(public_key::is_canonical(sig), c.canonical)
+          << int(c.r0) << " " << int(c.r1) << " " << int(c.s0) << " " << int(c.s1);
+    }
+  }
+}
+
+}  // namespace
