@@ -369,12 +369,12 @@ int recovery_id_by_trial(ECDSA_SIG* sig, const vorn::sha256& digest,
     EC_KEY* k = new_p256_key();
     if (!k) continue;
     public_key_data encoded;
-    if (ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()),
-                                  32, i, 1) == 1) {
-      encode_point(k, POINT_CONVERSION_COMPRESSED, encoded);
-    }
+    const bool recovered =
+        ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()),
+                                  32, i, 1) == 1;
+    if (recovered) encode_point(k, POINT_CONVERSION_COMPRESSED, encoded);
     EC_KEY_free(k);
-    if (encoded == pub_data) return i;
+    if (recovered && encoded == pub_data) return i;
   }
   return -1;
 }
