@@ -19,22 +19,28 @@ namespace vorn::crypto::r1 {
 
 namespace detail {
 
-class public_key_impl {
+/// Owns one EC_KEY, or none for the empty key. Copies own a duplicate; moving constructs a
+/// copy too, so that a moved-from key stays usable, while move assignment takes the key
+/// over. Each kind of key readies OpenSSL once, through a static of its own.
+template <typename Kind>
+class ec_key_holder {
  public:
-  public_key_impl() { init(); }
-  public_key_impl(const public_key_impl& o) : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
-  // A moved key stays usable: moving copies.
-  public_key_impl(public_key_impl&& o) : public_key_impl(static_cast<const public_key_impl&>(o)) {}
-  ~public_key_impl() { free_key(); }
+  ec_key_holder() {
+    static const int init_o = vorn::init_openssl();
+    (void)init_o;
+  }
+  ec_key_holder(const ec_key_holder& o) : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
+  ec_key_holder(ec_key_holder&& o) : ec_key_holder(static_cast<const ec_key_holder&>(o)) {}
+  ~ec_key_holder() { free_key(); }
 
-  public_key_impl& operator=(const public_key_impl& o) {
+  ec_key_holder& operator=(const ec_key_holder& o) {
     if (this != &o) {
       free_key();
       _key = o._key ? EC_KEY_dup(o._key) : nullptr;
     }
     return *this;
   }
-  public_key_impl& operator=(public_key_impl&& o) {
+  ec_key_holder& operator=(ec_key_holder&& o) {
     if (this != &o) {
       free_key();
       _key = o._key;
@@ -43,51 +49,22 @@ class public_key_impl {
     return *this;
   }
 
+  EC_KEY* _key = nullptr;
+
+ private:
+  void free_key() {
+    if (_key) EC_KEY_free(_key);
+    _key = nullptr;
+  }
+};
+
+class public_key_impl : public ec_key_holder<public_key_impl> {
+ public:
   /// A public key that owns a fresh P-256 key holding a copy of `point`.
   static public_key with_point(const EC_POINT* point);
-
-  EC_KEY* _key = nullptr;
-
- private:
-  static void init() { static const int init_o = vorn::init_openssl(); (void)init_o; }
-  void free_key() {
-    if (_key) EC_KEY_free(_key);
-    _key = nullptr;
-  }
 };
 
-class private_key_impl {
- public:
-  private_key_impl() { init(); }
-  private_key_impl(const private_key_impl& o) : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
-  private_key_impl(private_key_impl&& o) : private_key_impl(static_cast<const private_key_impl&>(o)) {}
-  ~private_key_impl() { free_key(); }
-
-  private_key_impl& operator=(const private_key_impl& o) {
-    if (this != &o) {
-      free_key();
-      _key = o._key ? EC_KEY_dup(o._key) : nullptr;
-    }
-    return *this;
-  }
-  private_key_impl& operator=(private_key_impl&& o) {
-    if (this != &o) {
-      free_key();
-      _key = o._key;
-      o._key = nullptr;
-    }
-    return *this;
-  }
-
-  EC_KEY* _key = nullptr;
-
- private:
-  static void init() { static const int init_o = vorn::init_openssl(); (void)init_o; }
-  void free_key() {
-    if (_key) EC_KEY_free(_key);
-    _key = nullptr;
-  }
-};
+class private_key_impl : public ec_key_holder<private_key_impl> {};
 
 }  // namespace detail
 
@@ -133,7 +110,6 @@ class u256 {
       for (int j = 0; j < 8; ++j) le[8 * i + j] = static_cast<unsigned char>(w[i] >> (8 * j));
     return BN_lebin2bn(le, sizeof(le), b) != nullptr;
   }
-  bool is_zero() const { return (w[0] | w[1] | w[2] | w[3]) == 0; }
   bool is_one() const { return w[0] == 1 && (w[1] | w[2] | w[3]) == 0; }
   bool is_even() const { return (w[0] & 1) == 0; }
   bool operator>=(const u256& o) const {

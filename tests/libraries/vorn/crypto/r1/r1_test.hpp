@@ -78,7 +78,7 @@ inline std::vector<unsigned char> unhex(const std::string& hex) {
 template <size_t N>
 vorn::array<char, N> to_array(const std::vector<unsigned char>& bytes) {
   vorn::array<char, N> a;
-  std::memcpy(a.data, bytes.data(), std::min(N, bytes.size()));
+  if (!bytes.empty()) std::memcpy(a.data, bytes.data(), std::min(N, bytes.size()));
   return a;
 }
 

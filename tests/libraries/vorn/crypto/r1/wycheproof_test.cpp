@@ -14,6 +14,9 @@ namespace {
 using namespace r1_test;
 using boost::property_tree::ptree;
 
+/// Numbers are read as text: the tree's own number conversion trips -Wmaybe-uninitialized.
+size_t number(const ptree& t, const std::string& path) { return std::stoul(t.get<std::string>(path)); }
+
 ptree read_vectors(const std::filesystem::path& file) {
   ptree tree;
   boost::property_tree::read_json(file.string(), tree);
@@ -56,9 +59,9 @@ TEST(R1Wycheproof, DerSignaturesThroughVerify) {
       verified = key.verify(message_digest(t), to_array<72>(der));
     }
     accepted += verified;
-    EXPECT_EQ(verified, result == "valid") << "tcId " << t.get<int>("tcId") << ": " << t.get<std::string>("comment");
+    EXPECT_EQ(verified, result == "valid") << "tcId " << number(t, "tcId") << ": " << t.get<std::string>("comment");
   });
-  EXPECT_EQ(count, tree.get<size_t>("numberOfTests"));
+  EXPECT_EQ(count, number(tree, "numberOfTests"));
   EXPECT_GT(accepted, 0u);
 }
 
@@ -67,11 +70,11 @@ TEST(R1Wycheproof, P1363SignaturesThroughRecovery) {
   ptree tree = read_vectors(dir / "ecdsa_secp256r1_sha256_p1363_test.json");
   // Recovery does not range-check r: these invalid vectors carry another encoding of a valid
   // signature that it accepts.
-  const std::set<int> other_encodings_of_valid = {};
+  const std::set<size_t> other_encodings_of_valid = {};
   const bn half = half_order();
   size_t run = 0;
   size_t count = for_each_test(tree, [&](const ptree& g, const ptree& t) {
-    const int id = t.get<int>("tcId");
+    const size_t id = number(t, "tcId");
     std::vector<unsigned char> sig = unhex(t.get<std::string>("sig"));
     const std::string result = t.get<std::string>("result");
     ASSERT_NE(result, "acceptable") << "no such vectors were expected";
@@ -96,7 +99,7 @@ TEST(R1Wycheproof, P1363SignaturesThroughRecovery) {
     bool should = result == "valid" || other_encodings_of_valid.count(id);
     EXPECT_EQ(recovered, should) << "tcId " << id << ": " << t.get<std::string>("comment");
   });
-  EXPECT_EQ(count, tree.get<size_t>("numberOfTests"));
+  EXPECT_EQ(count, number(tree, "numberOfTests"));
   EXPECT_GT(run, 0u);
 }
 
@@ -104,7 +107,7 @@ TEST(R1Wycheproof, EcdhThroughTheDecodersAndSharedSecret) {
   VORN_REQUIRE_TESTDATA(dir, "wycheproof");
   ptree tree = read_vectors(dir / "ecdh_secp256r1_ecpoint_test.json");
   size_t count = for_each_test(tree, [&](const ptree&, const ptree& t) {
-    const int id = t.get<int>("tcId");
+    const size_t id = number(t, "tcId");
     const std::string result = t.get<std::string>("result");
     std::vector<unsigned char> point = unhex(t.get<std::string>("public"));
     std::vector<unsigned char> priv = unhex(t.get<std::string>("private"));
@@ -135,7 +138,7 @@ TEST(R1Wycheproof, EcdhThroughTheDecodersAndSharedSecret) {
       EXPECT_EQ(*shared, vorn::sha512::hash(reinterpret_cast<const char*>(x.data()), x.size())) << what;
     }
   });
-  EXPECT_EQ(count, tree.get<size_t>("numberOfTests"));
+  EXPECT_EQ(count, number(tree, "numberOfTests"));
 }
 
 }  // namespace
