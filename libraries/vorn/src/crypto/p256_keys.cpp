@@ -362,8 +362,6 @@ int recovery_id_by_trial(ECDSA_SIG* sig, const vorn::sha256& digest,
 compact_signature signature_from_ecdsa(const EC_KEY* key, const EC_POINT* pub,
                                      const public_key_data* pub_data, vorn::ecdsa_sig& sig,
                                      const vorn::sha256& digest) {
-  VORN_ASSERT(key != nullptr);
-  VORN_ASSERT(static_cast<ECDSA_SIG*>(sig) != nullptr);
   const BIGNUM* sig_r = nullptr;
   const BIGNUM* sig_s = nullptr;
   ECDSA_SIG_get0(sig, &sig_r, &sig_s);
@@ -414,7 +412,9 @@ compact_signature signature_from_ecdsa(const EC_KEY* key, const EC_POINT* pub,
 
 compact_signature signature_from_ecdsa(const EC_KEY* key, const public_key_data& pub_data,
                                        vorn::ecdsa_sig& sig, const vorn::sha256& digest) {
-  VORN_ASSERT(key != nullptr);
+  const ECDSA_SIG* signature = sig;
+  VORN_ASSERT(key != nullptr, "no key to take the group from");
+  VORN_ASSERT(signature != nullptr, "no signature to convert");
   vorn::ec_point pub(nullptr);
   if (pub_data[0] == 0x02 || pub_data[0] == 0x03) {
     const EC_GROUP* group = EC_KEY_get0_group(key);

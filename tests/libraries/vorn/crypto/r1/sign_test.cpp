@@ -153,7 +153,12 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
   EXPECT_EQ(thrown<vorn::assert_exception>([&] {
               r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig, digest);
             }),
-            "key != nullptr: ");
+            "key != nullptr: no key to take the group from");
+  vorn::ecdsa_sig none(nullptr);
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] {
+              r1::signature_from_ecdsa(k, key.get_public_key().serialize(), none, digest);
+            }),
+            "signature != nullptr: no signature to convert");
   EC_KEY_free(k);
 }
 
