@@ -181,6 +181,55 @@ struct bn_deleter {
 };
 using owned_bignum = std::unique_ptr<BIGNUM, bn_deleter>;
 
+/// The field of P-256 with what a square root there needs. Since p ≡ 3 (mod 4), the root of
+/// a square v is v^((p+1)/4); OpenSSL's generic root rebuilds a Montgomery context on every
+/// call, which costs a third of a recovery. Made once, then only read.
+class p256_field {
+ public:
+  static const p256_field& get() {
+    static const p256_field field;
+    return field;
+  }
+  p256_field(const p256_field&) = delete;
+  p256_field& operator=(const p256_field&) = delete;
+  ~p256_field() { BN_MONT_CTX_free(_mont); }
+
+  /// R = the point with x-coordinate x (below p) and y of parity y_bit. False when there is
+  /// none or OpenSSL fails, as for EC_POINT_set_compressed_coordinates.
+  bool set_compressed(const EC_GROUP* group, EC_POINT* R, const BIGNUM* x, int y_bit,
+                      BN_CTX* ctx) const {
+    if (!_mont) return false;
+    BN_CTX_start(ctx);
+    BIGNUM* v = BN_CTX_get(ctx);
+    BIGNUM* t = BN_CTX_get(ctx);
+    BIGNUM* y = BN_CTX_get(ctx);
+    // v = x³ + a·x + b
+    bool ok = y && BN_mod_sqr(v, x, _p, ctx) && BN_mod_add(v, v, _a, _p, ctx) &&
+              BN_mod_mul(v, v, x, _p, ctx) && BN_mod_add(v, v, _b, _p, ctx) &&
+              BN_mod_exp_mont(y, v, _root_exponent, _p, ctx, _mont) && BN_mod_sqr(t, y, _p, ctx) &&
+              BN_cmp(t, v) == 0;
+    if (ok && BN_is_odd(y) != (y_bit & 1)) ok = !BN_is_zero(y) && BN_usub(y, _p, y);
+    ok = ok && EC_POINT_set_affine_coordinates(group, R, x, y, ctx);
+    BN_CTX_end(ctx);
+    return ok;
+  }
+
+ private:
+  p256_field() {
+    vorn::bn_ctx ctx(BN_CTX_new());
+    _mont = BN_MONT_CTX_new();
+    if (!ctx || !_mont || !EC_GROUP_get_curve(p256_group(), _p, _a, _b, ctx) ||
+        !BN_copy(_root_exponent, _p) || !BN_add_word(_root_exponent, 1) ||
+        !BN_rshift(_root_exponent, _root_exponent, 2) || !BN_MONT_CTX_set(_mont, _p, ctx)) {
+      BN_MONT_CTX_free(_mont);
+      _mont = nullptr;
+    }
+  }
+
+  vorn::ssl_bignum _p, _a, _b, _root_exponent;
+  BN_MONT_CTX* _mont = nullptr;
+};
+
 /// The text of the first error in this thread's OpenSSL queue; the queue is left empty.
 std::string openssl_error_text() {
   char buf[256] = {};
@@ -269,7 +318,12 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
     if (!EC_GROUP_get_curve(group, field, nullptr, nullptr, ctx)) { ret = -2; break; }
     if (BN_cmp(x, field) >= 0) { ret = 0; break; }
     if ((R = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
-    if (!EC_POINT_set_compressed_coordinates(group, R, x, recid % 2, ctx)) { ret = 0; break; }
+    const bool on_p256 = EC_GROUP_get_curve_name(group) == curve_nid;
+    if (!(on_p256 ? p256_field::get().set_compressed(group, R, x, recid % 2, ctx)
+                  : EC_POINT_set_compressed_coordinates(group, R, x, recid % 2, ctx))) {
+      ret = 0;
+      break;
+    }
     if (check) {
       if ((O = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
       if (!EC_POINT_mul(group, O, nullptr, R, order, ctx)) { ret = -2; break; }
