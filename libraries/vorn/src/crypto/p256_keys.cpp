@@ -450,8 +450,9 @@ compact_signature signature_from_ecdsa(const EC_KEY* key, const EC_POINT* pub,
     recid = recovery_id_by_trial(sig, digest, *pub_data);
   } else {
     public_key_data encoded;
-    EC_POINT_point2oct(group, pub, POINT_CONVERSION_COMPRESSED,
-                       reinterpret_cast<unsigned char*>(encoded.data), encoded.size(), nullptr);
+    if (pub)
+      EC_POINT_point2oct(group, pub, POINT_CONVERSION_COMPRESSED,
+                         reinterpret_cast<unsigned char*>(encoded.data), encoded.size(), nullptr);
     recid = recovery_id_by_trial(sig, digest, encoded);
   }
   if (recid == -1) VORN_THROW_EXCEPTION(vorn::exception, "unable to construct recoverable key");
