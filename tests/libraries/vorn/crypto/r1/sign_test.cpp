@@ -1,0 +1,254 @@
+// DER and compact signing, DER verification and the compact form of OpenSSL signatures.
+#include "r1_test.hpp"
+
+#include <openssl/ecdsa.h>
+
+namespace {
+
+using namespace r1_test;
+
+/// The length of the DER encoding at the start of a signature container.
+size_t der_length(const r1::der_signature& sig) {
+  return 2 + static_cast<unsigned char>(sig[1]);
+}
+
+TEST(R1Sign, DerSignaturesAreZeroPaddedAndVerifyWhateverTheirLength) {
+  r1::private_key key = r1::private_key::generate();
+  r1::public_key pub = key.get_public_key();
+  bool shorter_seen = false;
+  for (int i = 0; i < 48; ++i) {
+    vorn::sha256 digest = vorn::sha256::hash(std::to_string(i));
+    r1::der_signature sig = key.sign(digest);
+    ASSERT_EQ(sig[0], 0x30);
+    size_t len = der_length(sig);
+    ASSERT_LE(len, sig.size());
+    shorter_seen |= len < sig.size();
+    for (size_t j = len; j < sig.size(); ++j) ASSERT_EQ(sig[j], 0) << j;
+    EXPECT_TRUE(pub.verify(digest, sig)) << "DER length " << len;
+    EXPECT_TRUE(key.verify(digest, sig)) << "DER length " << len;
+  }
+  EXPECT_TRUE(shorter_seen);
+}
+
+TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
+  r1::private_key key = r1::private_key::generate();
+  r1::public_key pub = key.get_public_key();
+  vorn::sha256 digest = vorn::sha256::hash("message");
+  r1::der_signature sig = key.sign(digest);
+  EXPECT_FALSE(pub.verify(vorn::sha256::hash("other"), sig));
+  EXPECT_FALSE(r1::private_key::generate().get_public_key().verify(digest, sig));
+  EXPECT_FALSE(r1::public_key().verify(digest, sig));
+  EXPECT_FALSE(r1::private_key().verify(digest, sig));
+
+  auto with = [&](size_t at, char value) {
+    r1::der_signature s = sig;
+    s[at] = value;
+    return s;
+  };
+  const std::vector<std::pair<std::string, r1::der_signature>> malformed = {
+      {"all zero", r1::der_signature()},
+      {"SET instead of SEQUENCE", with(0, 0x31)},
+      {"long-form length", with(1, static_cast<char>(0x81))},
+      {"header claims 73 bytes", with(1, 71)},
+      {"header claims fewer bytes than r and s take", with(1, sig[1] - 1)},
+  };
+  for (const auto& [name, s] : malformed) EXPECT_FALSE(pub.verify(digest, s)) << name;
+}
+
+TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {
+  r1::private_key key = r1::private_key::generate();
+  vorn::sha256 digest = vorn::sha256::hash("twice");
+  EXPECT_NE(key.sign(digest), key.sign(digest));
+  EXPECT_NE(key.sign_compact(digest), key.sign_compact(digest));
+}
+
+TEST(R1Sign, EmptyKeySignsNothing) {
+  vorn::sha256 digest = vorn::sha256::hash("x");
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::private_key().sign(digest); }), "buf_len == sizeof(sig): ");
+  size_t messages = 0;
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::private_key().sign_compact(digest); }, &messages),
+            "my->_key != nullptr: ");
+  EXPECT_EQ(messages, 2u);
+  try {
+    r1::private_key().sign_compact(digest);
+  } catch (const vorn::exception& e) {
+    const vorn::log_message& context = e.get_log().back();
+    EXPECT_EQ(context.get_format(), "sign ${digest}");
+    EXPECT_EQ(context.get_context().level(), vorn::log_level::warn);
+    EXPECT_EQ(context.get_message(), "sign " + digest.str());
+  }
+}
+
+TEST(R1Sign, CompactSignaturesHaveLowSAndRecoverTheSigner) {
+  const bn half = half_order();
+  for (int i = 0; i < 64; ++i) {
+    r1::private_key key = r1::private_key::generate();
+    vorn::sha256 digest = vorn::sha256::hash("digest " + std::to_string(i));
+    r1::compact_signature c = key.sign_compact(digest);
+    ASSERT_GE(c[0], 31);
+    ASSERT_LE(c[0], 34);
+    ASSERT_LE(BN_cmp(from_bytes(&c[33], 32), half), 0);
+    ASSERT_EQ(r1::public_key(c, digest, true).serialize(), key.get_public_key().serialize()) << i;
+  }
+}
+
+/// An OpenSSL signature of `digest` by `key`, with its s replaced by n - s when `high` asks
+/// for the high half.
+vorn::ecdsa_sig raw_signature(const r1::private_key& key, const vorn::sha256& digest, bool high) {
+  vorn::ec_group g(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
+  EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  bn priv = from_bytes(key.get_secret().data(), 32);
+  EC_KEY_set_private_key(k, priv);
+  ECDSA_SIG* sig = ECDSA_do_sign(reinterpret_cast<const unsigned char*>(digest.data()), 32, k);
+  EC_KEY_free(k);
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(sig, &r, &s);
+  bool is_high = BN_cmp(s, half_order()) > 0;
+  if (is_high != high) {
+    bn other;
+    BN_sub(other, order(), s);
+    ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(other));
+  }
+  return vorn::ecdsa_sig(sig);
+}
+
+EC_KEY* signer(const r1::private_key& key) {
+  EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  EC_KEY_set_private_key(k, from_bytes(key.get_secret().data(), 32));
+  return k;
+}
+
+TEST(R1Sign, CompactFormNormalisesAHighS) {
+  r1::private_key key = r1::private_key::generate();
+  vorn::sha256 digest = vorn::sha256::hash("high s");
+  vorn::ecdsa_sig sig = raw_signature(key, digest, true);
+  const BIGNUM* s_before = nullptr;
+  ECDSA_SIG_get0(sig, nullptr, &s_before);
+  bn low;
+  BN_sub(low, order(), s_before);
+
+  EC_KEY* k = signer(key);
+  r1::compact_signature c = r1::signature_from_ecdsa(k, key.get_public_key().serialize(), sig, digest);
+  EC_KEY_free(k);
+  EXPECT_EQ(BN_cmp(from_bytes(&c[33], 32), low), 0);
+  const BIGNUM* s_after = nullptr;
+  ECDSA_SIG_get0(sig, nullptr, &s_after);
+  EXPECT_EQ(BN_cmp(s_after, low), 0);
+  EXPECT_EQ(r1::public_key(c, digest, true).serialize(), key.get_public_key().serialize());
+}
+
+TEST(R1Sign, CompactFormNeedsTheSignersKey) {
+  r1::private_key key = r1::private_key::generate();
+  vorn::sha256 digest = vorn::sha256::hash("who");
+  vorn::ecdsa_sig sig = raw_signature(key, digest, false);
+  EC_KEY* k = signer(key);
+  r1::public_key_data undecodable;
+  undecodable[0] = 0x05;
+  for (const r1::public_key_data& wrong :
+       {r1::private_key::generate().get_public_key().serialize(), undecodable, r1::public_key_data()}) {
+    EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, wrong, sig, digest); }),
+              "unable to construct recoverable key");
+  }
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] {
+              r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig, digest);
+            }),
+            "key != nullptr: no key to take the group from");
+  vorn::ecdsa_sig none(nullptr);
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] {
+              r1::signature_from_ecdsa(k, key.get_public_key().serialize(), none, digest);
+            }),
+            "signature != nullptr: no signature to convert");
+  EC_KEY_free(k);
+}
+
+/// The first recovery id whose recovery gives `key`, by trying all four; -1 when none does.
+int first_recovering_id(r1::compact_signature c, const vorn::sha256& digest, const r1::public_key_data& key) {
+  for (int i = 0; i < 4; ++i) {
+    c[0] = static_cast<unsigned char>(31 + i);
+    try {
+      if (r1::public_key(c, digest, true).serialize() == key) return i;
+    } catch (const vorn::exception&) {
+    }
+  }
+  return -1;
+}
+
+TEST(R1Sign, RecoveryIdIsTheFirstThatReproducesTheKey) {
+  for (int i = 0; i < 24; ++i) {
+    r1::private_key key = r1::private_key::generate();
+    vorn::sha256 digest = vorn::sha256::hash(std::to_string(i));
+    r1::compact_signature c = key.sign_compact(digest);
+    EXPECT_EQ(c[0] - 31, first_recovering_id(c, digest, key.get_public_key().serialize()));
+  }
+}
+
+TEST(R1Sign, RecoveryIdsTwoAndThreeForANoncePointBeyondTheOrder) {
+  // A nonce point R whose x lies in [n, p): r = x - n. For any s and digest e, (r, s) is a
+  // signature of e by Q = r⁻¹(s·R − e·G).
+  vorn::bn_ctx ctx(BN_CTX_new());
+  const bn n = order();
+  bn x(n);
+  vorn::ec_point R(EC_POINT_new(group()));
+  for (int parity = 0; parity < 2; ++parity) {
+    BN_add_word(x, 1);
+    while (!EC_POINT_set_compressed_coordinates(group(), R, x, parity, ctx)) BN_add_word(x, 1);
+    ERR_clear_error();
+    bn r;
+    BN_sub(r, x, n);
+    bn s("1234567890abcdef");
+    vorn::sha256 digest = vorn::sha256::hash("beyond");
+    bn e = from_bytes(digest.data(), 32);
+    bn rinv, u1, u2;
+    BN_mod_inverse(rinv, r, n, ctx);
+    BN_mod_mul(u2, s, rinv, n, ctx);
+    BN_mod_mul(u1, e, rinv, n, ctx);
+    BN_mod_sub(u1, n, u1, n, ctx);
+    vorn::ec_point Q(EC_POINT_new(group()));
+    EC_POINT_mul(group(), Q, u1, R, u2, ctx);
+    r1::public_key_data q;
+    EC_POINT_point2oct(group(), Q, POINT_CONVERSION_COMPRESSED,
+                       reinterpret_cast<unsigned char*>(q.data), q.size(), ctx);
+
+    vorn::ecdsa_sig sig(ECDSA_SIG_new());
+    ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(s));
+    EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+    r1::compact_signature c = r1::signature_from_ecdsa(k, q, sig, digest);
+    EC_KEY_free(k);
+    EXPECT_EQ(c[0], 31 + 2 + parity);
+    EXPECT_EQ(first_recovering_id(c, digest, q), 2 + parity);
+    EXPECT_EQ(r1::public_key(c, digest, true).serialize(), q);
+  }
+}
+
+TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
+  // r + n names the same scalar, but no nonce point has that x: only the trial search can
+  // tell, and it finds nothing.
+  r1::private_key key = r1::private_key::generate();
+  vorn::sha256 digest = vorn::sha256::hash("range");
+  vorn::ecdsa_sig sig = raw_signature(key, digest, false);
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(sig, &r, &s);
+  bn r_plus_n;
+  BN_add(r_plus_n, r, order());
+  EC_KEY* k = signer(key);
+  if (BN_num_bits(r_plus_n) <= 256) {
+    vorn::ecdsa_sig shifted(ECDSA_SIG_new());
+    ECDSA_SIG_set0(shifted, BN_dup(r_plus_n), BN_dup(s));
+    EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted, digest); }),
+              "unable to construct recoverable key");
+  }
+  // More than 256 bits: refused before the signature is touched.
+  bn big("1" + std::string(64, '0'));
+  vorn::ecdsa_sig oversized(ECDSA_SIG_new());
+  ECDSA_SIG_set0(oversized, BN_dup(big), BN_dup(s));
+  EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, key.get_public_key().serialize(), oversized, digest); }),
+            "Unable to sign");
+  const BIGNUM* kept = nullptr;
+  ECDSA_SIG_get0(oversized, &kept, nullptr);
+  EXPECT_EQ(BN_cmp(kept, big), 0);
+  EC_KEY_free(k);
+}
+
+}  // namespace
