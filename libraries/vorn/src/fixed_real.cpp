@@ -68,6 +68,37 @@ inline parts split(const uint128& v) {
   return {uint128(q1, (q2 << 42) | (q3 << 21) | q4), (r << 18) | low_bits};
 }
 
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the 18 fractional digits of `fraction` (0 < fraction < 10^18) at `out` without
+// their trailing zeros; returns the end. Dropping the zeros first saves writing them.
+char* write_fraction(char* out, uint64_t fraction) {
+  size_t digits = 18;
+  if (fraction % 10000000000000000ull == 0) fraction /= 10000000000000000ull, digits -= 16;
+  if (fraction % 100000000 == 0) fraction /= 100000000, digits -= 8;
+  if (fraction % 10000 == 0) fraction /= 10000, digits -= 4;
+  if (fraction % 100 == 0) fraction /= 100, digits -= 2;
+  if (fraction % 10 == 0) fraction /= 10, digits -= 1;
+  char* const end = out + digits;
+  char* p = end;
+  while (fraction >= 100) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * (fraction % 100), 2);
+    fraction /= 100;
+  }
+  if (fraction >= 10) {
+    p -= 2;
+    std::memcpy(p, digit_pairs + 2 * fraction, 2);
+  } else {
+    *--p = static_cast<char>('0' + fraction);
+  }
+  while (p > out) *--p = '0';
+  return end;
+}
+
 }  // namespace
 
 fixed_real::fixed_real(const std::string& text) {
@@ -153,14 +184,7 @@ fixed_real::operator std::string() const {
     out += integer.size();
   }
   *out++ = '.';
-  if (p.fraction != 0) {
-    char digits[20];
-    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, p.fraction).ptr - digits);
-    std::memset(out, '0', 18 - n);
-    std::memcpy(out + (18 - n), digits, n);
-    out += 18;
-    while (out[-1] == '0') --out;
-  }
+  if (p.fraction != 0) out = write_fraction(out, p.fraction);
   return std::string(buf, out);
 }
 

@@ -192,12 +192,6 @@ bigint::bigint(const bignum_st* n) : bigint() {
   *this = bigint(reinterpret_cast<const char*>(buf.data()), buf.size());
 }
 
-bigint bigint::from_limbs(const uint64_t* limbs, size_t count) {
-  bigint b;
-  b.assign(limbs, count);
-  return b;
-}
-
 bigint::bigint(const bigint& o) : _size(o._size) {
   if (o._size <= inline_limbs) {
     std::copy(o.data(), o.data() + o._size, _small);
@@ -239,8 +233,7 @@ bigint& bigint::operator=(bigint&& o) noexcept {
   return *this;
 }
 
-uint64_t* bigint::reserve(size_t n) {
-  if (n <= _capacity) return data();
+uint64_t* bigint::grow(size_t n) {
   const size_t capacity = std::max<size_t>(n, 2 * size_t(_capacity));
   auto* p = new uint64_t[capacity];
   std::copy(data(), data() + _size, p);
@@ -248,18 +241,6 @@ uint64_t* bigint::reserve(size_t n) {
   _heap = p;
   _capacity = static_cast<uint32_t>(capacity);
   return p;
-}
-
-void bigint::assign(const uint64_t* limbs, size_t n) {
-  uint64_t* p = reserve(n);
-  std::copy(limbs, limbs + n, p);
-  set_size(n);
-}
-
-void bigint::set_size(size_t n) {
-  const uint64_t* p = data();
-  while (n && p[n - 1] == 0) --n;
-  _size = static_cast<uint32_t>(n);
 }
 
 int bigint::compare(const bigint& a, const bigint& b) {
@@ -286,16 +267,11 @@ bigint& bigint::operator+=(const bigint& o) {
   return *this;
 }
 
-bigint& bigint::operator*=(const bigint& o) {
-  if (_size == 0 || o._size == 0) {
-    _size = 0;
-    return *this;
-  }
-  const size_t an = _size, bn = o._size, n = an + bn;
-  scratch<2 * inline_limbs> buf(n);
-  uint64_t* r = buf.get();
-  const uint64_t *a = data(), *b = o.data();
-  std::fill(r, r + n, 0);
+namespace {
+
+// r (an + bn limbs) = a·b, schoolbook; r may not overlap a or b.
+void multiply(uint64_t* r, const uint64_t* a, size_t an, const uint64_t* b, size_t bn) {
+  for (size_t j = 0; j < bn; ++j) r[j] = 0;
   for (size_t i = 0; i < an; ++i) {
     uint64_t carry = 0;
     for (size_t j = 0; j < bn; ++j) {
@@ -305,7 +281,25 @@ bigint& bigint::operator*=(const bigint& o) {
     }
     r[i + bn] = carry;
   }
-  assign(r, n);
+}
+
+}  // namespace
+
+bigint& bigint::operator*=(const bigint& o) {
+  if (_size == 0 || o._size == 0) {
+    _size = 0;
+    return *this;
+  }
+  const size_t n = _size + o._size;
+  if (n <= inline_limbs) {
+    uint64_t r[inline_limbs];
+    multiply(r, data(), _size, o.data(), o._size);
+    assign(r, n);
+  } else {
+    scratch<2 * inline_limbs> buf(n);
+    multiply(buf.get(), data(), _size, o.data(), o._size);
+    assign(buf.get(), n);
+  }
   return *this;
 }
 

@@ -12,15 +12,19 @@ namespace vorn {
 class bigint {
  public:
   /// Zero.
-  bigint() noexcept : _small{} {}
-  bigint(uint64_t v) noexcept : _size(v != 0), _small{v} {}
+  bigint() noexcept {}
+  bigint(uint64_t v) noexcept : _size(v != 0) { _small[0] = v; }
   /// The number whose big-endian bytes are the `length` bytes at `data`.
   bigint(const char* data, size_t length);
   /// The value of an OpenSSL number (its magnitude; OpenSSL numbers here are never negative).
   /// Null gives 0.
   explicit bigint(const bignum_st* n);
   /// The number whose little-endian 64-bit limbs are the `count` words at `limbs`.
-  static bigint from_limbs(const uint64_t* limbs, size_t count);
+  static bigint from_limbs(const uint64_t* limbs, size_t count) {
+    bigint b;
+    b.assign(limbs, count);
+    return b;
+  }
 
   bigint(const bigint& o);
   bigint(bigint&& o) noexcept;
@@ -66,16 +70,25 @@ class bigint {
   uint64_t* data() { return is_heap() ? _heap : _small; }
   const uint64_t* data() const { return is_heap() ? _heap : _small; }
   /// Makes room for `n` limbs, keeping the current ones.
-  uint64_t* reserve(size_t n);
+  uint64_t* reserve(size_t n) { return n <= _capacity ? data() : grow(n); }
+  uint64_t* grow(size_t n);
   /// Replaces the value with the `n` limbs at `limbs` (which may not alias this value).
-  void assign(const uint64_t* limbs, size_t n);
+  void assign(const uint64_t* limbs, size_t n) {
+    uint64_t* p = reserve(n);
+    for (size_t i = 0; i < n; ++i) p[i] = limbs[i];
+    set_size(n);
+  }
   /// Drops leading zero limbs from the first `n`.
-  void set_size(size_t n);
+  void set_size(size_t n) {
+    const uint64_t* p = data();
+    while (n && p[n - 1] == 0) --n;
+    _size = static_cast<uint32_t>(n);
+  }
   void divide(const bigint& o, bool want_remainder);
 
   uint32_t _size = 0;  // significant limbs; the top one is never zero
   uint32_t _capacity = inline_limbs;
-  union {
+  union {  // limbs past _size are unspecified
     uint64_t _small[inline_limbs];
     uint64_t* _heap;
   };
