@@ -51,65 +51,58 @@ const operands& ops() {
   return o;
 }
 
+// Runs `step` on operand i = 0, 1, ... count - 1, 0, ... once per iteration.
+template <typename Step>
+void cycle(benchmark::State& state, Step step) {
+  size_t i = 0;
+  for (auto _ : state) {
+    step(i);
+    i = (i + 1) % count;
+  }
+}
+
 uint256_t wide(const uint128& v) { return (uint256_t(v.hi) << 64) | v.lo; }
 uint128 narrow(const uint256_t& v) {
   return uint128(static_cast<uint64_t>(v >> 64), static_cast<uint64_t>(v));
 }
 
 void fixed_mul(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     fixed_real r = o.a[i] * o.b[i];
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_mul_baseline(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     uint128 r = narrow(wide(o.a[i].fixed) * wide(o.b[i].fixed) / uint256_t(scale));
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_div(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     fixed_real r = o.a[i] / o.b[i];
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_div_baseline(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     uint128 r = narrow(wide(o.a[i].fixed) * uint256_t(scale) / wide(o.b[i].fixed));
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_parse(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     fixed_real r(o.text[i]);
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_parse_baseline(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     const std::string& t = o.text[i];
     const char* end = t.data() + t.size();
     uint64_t integer = 0, fraction = 0;
@@ -117,18 +110,14 @@ void fixed_parse_baseline(benchmark::State& state) {
     if (r.ptr != end && *r.ptr == '.') std::from_chars(r.ptr + 1, end, fraction);
     benchmark::DoNotOptimize(integer);
     benchmark::DoNotOptimize(fraction);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_to_string(benchmark::State& state) {
-  const operands& o = ops();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&o = ops()](size_t i) {
     std::string s = o.a[i];
     benchmark::DoNotOptimize(s);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void fixed_to_string_baseline(benchmark::State& state) {
@@ -138,17 +127,16 @@ void fixed_to_string_baseline(benchmark::State& state) {
     integer.push_back(v.to_uint64());
     fraction.push_back((v.fixed % uint128(scale)).lo);
   }
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&](size_t i) {
     char buf[48], digits[20];
     char* p = std::to_chars(buf, buf + sizeof buf, integer[i]).ptr;
     *p++ = '.';
-    const size_t n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, fraction[i]).ptr - digits);
+    const size_t n = static_cast<size_t>(
+        std::to_chars(digits, digits + sizeof digits, fraction[i]).ptr - digits);
     std::memset(p, '0', 18 - n);
     std::memcpy(p + 18 - n, digits, n);
     benchmark::DoNotOptimize(buf);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 // Integers of every width from 1 to 128 bits; divisors nonzero.
@@ -169,46 +157,35 @@ const words& ws() {
 }
 native to_native(const uint128& v) { return native(v.hi) << 64 | v.lo; }
 
+// A chain of products, so that each waits for the last, as in a polynomial hash.
 void u128_mul(benchmark::State& state) {
-  const words& w = ws();
-  size_t i = 0;
   uint128 acc(1);
-  for (auto _ : state) {
+  cycle(state, [&w = ws(), &acc](size_t i) {
     acc = acc * w.a[i] + w.b[i];
     benchmark::DoNotOptimize(acc);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void u128_mul_baseline(benchmark::State& state) {
-  const words& w = ws();
-  size_t i = 0;
   native acc = 1;
-  for (auto _ : state) {
+  cycle(state, [&w = ws(), &acc](size_t i) {
     acc = acc * to_native(w.a[i]) + to_native(w.b[i]);
     benchmark::DoNotOptimize(acc);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void u128_div(benchmark::State& state) {
-  const words& w = ws();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&w = ws()](size_t i) {
     uint128 q = w.a[i] / w.b[i];
     benchmark::DoNotOptimize(q);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 void u128_div_baseline(benchmark::State& state) {
-  const words& w = ws();
-  size_t i = 0;
-  for (auto _ : state) {
+  cycle(state, [&w = ws()](size_t i) {
     native q = to_native(w.a[i]) / to_native(w.b[i]);
     benchmark::DoNotOptimize(q);
-    i = (i + 1) % count;
-  }
+  });
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 using vorn::fixed_real;
 
 DEMO_SECTION(40, "Fixed-point amounts: parse, multiply, divide") {
-  const fixed_real price("19.99"), quantity("3"), rate(".075"), third = fixed_real(1) / fixed_real(3);
+  const fixed_real price("19.99"), quantity("3"), rate(".075"),
+      third = fixed_real(1) / fixed_real(3);
   const fixed_real subtotal = price * quantity;
   const fixed_real tax = subtotal * rate;
   std::printf("price %s x quantity %s = %s\n", std::string(price).c_str(),

@@ -52,7 +52,7 @@ inline parts split(const uint128& v) {
   constexpr uint64_t d = 3814697265625ull;  // 5^18
   constexpr uint64_t mask21 = (uint64_t(1) << 21) - 1;
   const uint64_t low_bits = v.lo & ((uint64_t(1) << 18) - 1);
-  const uint64_t y_hi = v.hi >> 18;                  // 46 bits
+  const uint64_t y_hi = v.hi >> 18;  // 46 bits
   const uint64_t y_lo = (v.lo >> 18) | (v.hi << 46);
   const uint64_t q1 = y_hi / d;
   uint64_t r = y_hi % d;
@@ -136,7 +136,8 @@ fixed_real::fixed_real(const std::string& text) {
     for (; k < 18 && (d = digit_value(*c)) < 10; ++c, ++k) fraction = fraction * 10 + d;
     const uint128 sum = value + uint128(fraction * pow10[18 - k]);
     if (sum < value)
-      VORN_THROW_EXCEPTION(exception, "\"${text}\" is too large for a fixed_real: the largest is ${max}",
+      VORN_THROW_EXCEPTION(exception,
+                           "\"${text}\" is too large for a fixed_real: the largest is ${max}",
                            ("text", text)("max", std::string(from_fixed(max_fixed))));
     value = sum;
   }

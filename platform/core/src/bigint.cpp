@@ -24,7 +24,8 @@ inline uint64_t hi64(u128 x) { return static_cast<uint64_t>(x >> 64); }
 // floor((2^19 - 3·2^8) / d9) for the top nine bits d9 of a normalized divisor.
 constexpr std::array<uint16_t, 256> reciprocal_table = [] {
   std::array<uint16_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (256 + i));
+  for (uint32_t i = 0; i < 256; ++i)
+    t[i] = static_cast<uint16_t>(((1u << 19) - 3 * (1u << 8)) / (256 + i));
   return t;
 }();
 
@@ -87,8 +88,8 @@ uint64_t divide_by_limb(uint64_t* q, const uint64_t* u, size_t n, uint64_t d) {
 // Long division (Knuth, TAOCP vol. 2, 4.3.1, algorithm D) of the m limbs of u by the n limbs
 // of v, m >= n >= 2, v[n-1] != 0. Writes m-n+1 quotient limbs to q and, when r is not null,
 // n remainder limbs to r. `un` (m+1 limbs) and `vn` (n limbs) are scratch.
-void divide_long(uint64_t* q, uint64_t* r, const uint64_t* u, size_t m, const uint64_t* v,
-                 size_t n, uint64_t* un, uint64_t* vn) {
+void divide_long(uint64_t* q, uint64_t* r, const uint64_t* u, size_t m, const uint64_t* v, size_t n,
+                 uint64_t* un, uint64_t* vn) {
   const int s = std::countl_zero(v[n - 1]);
   if (s == 0) {
     std::copy(v, v + n, vn);
@@ -160,7 +161,8 @@ void divide_long(uint64_t* q, uint64_t* r, const uint64_t* u, size_t m, const ui
 template <size_t N>
 class scratch {
  public:
-  explicit scratch(size_t n) : _p(n <= N ? _stack : (_heap = std::make_unique<uint64_t[]>(n)).get()) {}
+  explicit scratch(size_t n)
+      : _p(n <= N ? _stack : (_heap = std::make_unique<uint64_t[]>(n)).get()) {}
   uint64_t* get() { return _p; }
 
  private:
@@ -321,9 +323,9 @@ void bigint::divide(const bigint& o, bool want_remainder) {
   }
   const size_t m = _size, n = o._size;
   scratch<3 * inline_limbs + 2> buf(2 * m + 2);
-  uint64_t* un = buf.get();      // m + 1 limbs
-  uint64_t* vn = un + m + 1;     // n limbs
-  uint64_t* q = vn + n;          // m - n + 1 limbs
+  uint64_t* un = buf.get();   // m + 1 limbs
+  uint64_t* vn = un + m + 1;  // n limbs
+  uint64_t* q = vn + n;       // m - n + 1 limbs
   divide_long(q, want_remainder ? un : nullptr, data(), m, o.data(), n, un, vn);
   if (want_remainder)
     assign(un, n);

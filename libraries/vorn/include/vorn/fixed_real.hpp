@@ -74,7 +74,9 @@ class fixed_real {
   friend constexpr bool operator<(const fixed_real& a, const fixed_real& b) noexcept {
     return a.fixed < b.fixed;
   }
-  friend constexpr bool operator>(const fixed_real& a, const fixed_real& b) noexcept { return b < a; }
+  friend constexpr bool operator>(const fixed_real& a, const fixed_real& b) noexcept {
+    return b < a;
+  }
   friend constexpr bool operator<=(const fixed_real& a, const fixed_real& b) noexcept {
     return !(b < a);
   }

@@ -31,8 +31,9 @@ class uint128 {
   /// Any other integer type, sign-extended when signed, so that uint128(1000) or
   /// uint128(size) needs no cast.
   template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, int32_t> && !std::same_as<T, uint64_t>)
-  constexpr uint128(T v) noexcept : hi(sign_word(v)), lo(static_cast<uint64_t>(v)) {}
+  requires(!std::same_as<T, bool> && !std::same_as<T, int32_t> &&
+           !std::same_as<T, uint64_t>) constexpr uint128(T v) noexcept
+      : hi(sign_word(v)), lo(static_cast<uint64_t>(v)) {}
   /// hi·2^64 + lo.
   constexpr uint128(uint64_t high, uint64_t low) noexcept : hi(high), lo(low) {}
   /// The value of `b`. Throws vorn::exception (overflow) when `b` is 2^128 or more.
@@ -67,7 +68,8 @@ class uint128 {
   }
   /// The quotient, truncated. Throws vorn::exception when `o` is zero.
   constexpr uint128& operator/=(const uint128& o) {
-    if ((o.hi | o.lo) == 0) [[unlikely]] throw_division_by_zero(*this);
+    if ((o.hi | o.lo) == 0) [[unlikely]]
+      throw_division_by_zero(*this);
     if ((hi | o.hi) == 0)
       lo /= o.lo;
     else
@@ -76,7 +78,8 @@ class uint128 {
   }
   /// The remainder of the truncated quotient. Throws vorn::exception when `o` is zero.
   constexpr uint128& operator%=(const uint128& o) {
-    if ((o.hi | o.lo) == 0) [[unlikely]] throw_division_by_zero(*this);
+    if ((o.hi | o.lo) == 0) [[unlikely]]
+      throw_division_by_zero(*this);
     if ((hi | o.hi) == 0)
       lo %= o.lo;
     else

@@ -5,8 +5,8 @@
 #include <new>
 #include <typeinfo>
 
-#include <boost/interprocess/exceptions.hpp>
 #include <gtest/gtest.h>
+#include <boost/interprocess/exceptions.hpp>
 
 #include <vorn/core/bigint.hpp>
 #include <vorn/fixed_real.hpp>

@@ -54,7 +54,10 @@ TEST(FixedRealText, DropsAnyNumberOfFractionDigits) {
 }
 
 TEST(FixedRealText, RefusesATextThatStartsWrong) {
-  for (const std::string& text : std::vector<std::string>{"", "-1", " 1", "+1", "a1", "\xb1", std::string("\0" "1", 2)}) {
+  for (const std::string& text : std::vector<std::string>{"", "-1", " 1", "+1", "a1", "\xb1",
+                                                          std::string("\0"
+                                                                      "1",
+                                                                      2)}) {
     try {
       fixed_real{text};
       FAIL() << "accepted \"" << text << '"';
@@ -120,7 +123,8 @@ TEST(FixedRealArithmetic, ExactAndTruncated) {
   EXPECT_EQ((one - two).fixed, uint128(0) - uint128(e18));
   EXPECT_EQ(one + two, three);
   EXPECT_EQ(fixed_real(std::to_string(ones)).to_uint64(), ones);
-  EXPECT_THROW(fixed_real::from_fixed(uint128(1, 0) * uint128(e18)).to_uint64(), vorn::assert_exception);
+  EXPECT_THROW(fixed_real::from_fixed(uint128(1, 0) * uint128(e18)).to_uint64(),
+               vorn::assert_exception);
   // The largest value survives multiplication and division by one.
   const fixed_real max = fixed_real::from_fixed(uint128(-1));
   EXPECT_EQ(max * one, max);
@@ -174,7 +178,8 @@ TEST(FixedRealArithmetic, OverflowThrowsAndLeavesTheOperandAlone) {
     fixed_real a = c.a;
     try {
       c.multiply ? a *= c.b : a /= c.b;
-      FAIL() << std::string(c.a) << (c.multiply ? " * " : " / ") << std::string(c.b) << " = " << std::string(a);
+      FAIL() << std::string(c.a) << (c.multiply ? " * " : " / ") << std::string(c.b) << " = "
+             << std::string(a);
     } catch (const vorn::assert_exception&) {
       FAIL() << "an assertion";
     } catch (const vorn::exception& e) {

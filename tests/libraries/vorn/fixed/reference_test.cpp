@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/multiprecision/cpp_int.hpp>
 #include <gtest/gtest.h>
+#include <boost/multiprecision/cpp_int.hpp>
 
 #include <vorn/core/bigint.hpp>
 #include <vorn/fixed_real.hpp>
@@ -46,18 +46,25 @@ std::string ref_text(const cpp_int& fixed) {
   return text;
 }
 
-uint128 power_of_two(unsigned k) { return k < 64 ? uint128(0, uint64_t(1) << k) : uint128(uint64_t(1) << (k - 64), 0); }
+uint128 power_of_two(unsigned k) {
+  return k < 64 ? uint128(0, uint64_t(1) << k) : uint128(uint64_t(1) << (k - 64), 0);
+}
 
 // Operands that are small, word-sized, full-width, or next to the edges where carries,
 // borrows and overflow begin.
 uint128 pick(std::mt19937_64& rng) {
   const uint128 jitter = uint128(rng() % 5);
   switch (rng() % 8) {
-    case 0: return uint128(rng() % 1000);
-    case 1: return uint128(rng());
-    case 2: return uint128(rng(), rng());
-    case 3: return power_of_two(static_cast<unsigned>(rng() % 128)) + jitter - uint128(2);
-    case 4: return uint128(rng() % 100000) * uint128(e18) + jitter;  // whole amounts
+    case 0:
+      return uint128(rng() % 1000);
+    case 1:
+      return uint128(rng());
+    case 2:
+      return uint128(rng(), rng());
+    case 3:
+      return power_of_two(static_cast<unsigned>(rng() % 128)) + jitter - uint128(2);
+    case 4:
+      return uint128(rng() % 100000) * uint128(e18) + jitter;  // whole amounts
     case 5: {
       uint128 p(1);
       for (uint64_t k = rng() % 39; k; --k) p *= uint128(10);
@@ -69,8 +76,9 @@ uint128 pick(std::mt19937_64& rng) {
       return bits == 128 ? v : from_ref(ref(v) % (cpp_int(1) << bits));
     }
     default: {
-      static const uint128 edges[] = {uint128(0), uint128(1), uint128(-1), uint128(-2), uint128(0, ~uint64_t(0)),
-                                      uint128(1, 0), uint128(e18), uint128(e18 - 1)};
+      static const uint128 edges[] = {
+          uint128(0),    uint128(1),   uint128(-1),     uint128(-2), uint128(0, ~uint64_t(0)),
+          uint128(1, 0), uint128(e18), uint128(e18 - 1)};
       return edges[rng() % std::size(edges)];
     }
   }
@@ -140,7 +148,8 @@ TEST(Reference, ParsesRandomTexts) {
 
     // cpp_int reads a leading 0 as octal
     const size_t first = integer.find_first_not_of('0');
-    cpp_int expected = first == std::string::npos ? cpp_int(0) : cpp_int(integer.substr(first)) * scale;
+    cpp_int expected =
+        first == std::string::npos ? cpp_int(0) : cpp_int(integer.substr(first)) * scale;
     if (point) expected += cpp_int("1" + (fraction + std::string(18, '0')).substr(0, 18)) - scale;
     if (expected > max)
       ASSERT_THROW(fixed_real{text}, vorn::exception) << text;
@@ -155,11 +164,20 @@ bigint pick_big(std::mt19937_64& rng) {
   std::vector<uint64_t> limbs(rng() % 13);
   for (auto& l : limbs) {
     switch (rng() % 5) {
-      case 0: l = 0; break;
-      case 1: l = 1; break;
-      case 2: l = ~uint64_t(0); break;
-      case 3: l = uint64_t(1) << 63; break;
-      default: l = rng();
+      case 0:
+        l = 0;
+        break;
+      case 1:
+        l = 1;
+        break;
+      case 2:
+        l = ~uint64_t(0);
+        break;
+      case 3:
+        l = uint64_t(1) << 63;
+        break;
+      default:
+        l = rng();
     }
   }
   return bigint::from_limbs(limbs.data(), limbs.size());
@@ -197,10 +215,17 @@ TEST(Reference, BigintDividesByEveryKindOfWord) {
   for (int i = 0; i < 20000; ++i) {
     uint64_t d;
     switch (i % 4) {
-      case 0: d = rng() | (uint64_t(1) << 63); break;
-      case 1: d = (uint64_t(1) << 63) + rng() % 1024; break;
-      case 2: d = ~uint64_t(0) - rng() % 1024; break;
-      default: d = (rng() >> (rng() % 64)) | 1;
+      case 0:
+        d = rng() | (uint64_t(1) << 63);
+        break;
+      case 1:
+        d = (uint64_t(1) << 63) + rng() % 1024;
+        break;
+      case 2:
+        d = ~uint64_t(0) - rng() % 1024;
+        break;
+      default:
+        d = (rng() >> (rng() % 64)) | 1;
     }
     const uint64_t limbs[3] = {rng(), rng(), rng() % 4 == 0 ? d - 1 : rng()};
     const bigint a = bigint::from_limbs(limbs, 3);

@@ -78,7 +78,8 @@ TEST(Uint128, DecimalText) {
       {uint128(1, 0), "18446744073709551616"},
       {uint128(-1), "340282366920938463463374607431768211455"},
       // 10^38: a 19-digit group that is all zeros but the leading one
-      {uint128(0x4b3b4ca85a86c47aull, 0x098a224000000000ull), "100000000000000000000000000000000000000"},
+      {uint128(0x4b3b4ca85a86c47aull, 0x098a224000000000ull),
+       "100000000000000000000000000000000000000"},
       {uint128(1000000000000000000ull) + uint128(5), "1000000000000000005"},
   };
   for (const auto& c : cases) EXPECT_EQ(std::string(c.value), c.text);
