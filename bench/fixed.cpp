@@ -157,12 +157,24 @@ const words& ws() {
 }
 native to_native(const uint128& v) { return native(v.hi) << 64 | v.lo; }
 
+// Both results are handed over as two words in registers: a 16-byte struct would otherwise
+// go through memory while the built-in type stays in a register pair.
+void keep(uint128 v) {
+  benchmark::DoNotOptimize(v.hi);
+  benchmark::DoNotOptimize(v.lo);
+}
+void keep(native v) {
+  uint64_t hi = static_cast<uint64_t>(v >> 64), lo = static_cast<uint64_t>(v);
+  benchmark::DoNotOptimize(hi);
+  benchmark::DoNotOptimize(lo);
+}
+
 // A chain of products, so that each waits for the last, as in a polynomial hash.
 void u128_mul(benchmark::State& state) {
   uint128 acc(1);
   cycle(state, [&w = ws(), &acc](size_t i) {
     acc = acc * w.a[i] + w.b[i];
-    benchmark::DoNotOptimize(acc);
+    keep(acc);
   });
 }
 
@@ -170,22 +182,16 @@ void u128_mul_baseline(benchmark::State& state) {
   native acc = 1;
   cycle(state, [&w = ws(), &acc](size_t i) {
     acc = acc * to_native(w.a[i]) + to_native(w.b[i]);
-    benchmark::DoNotOptimize(acc);
+    keep(acc);
   });
 }
 
 void u128_div(benchmark::State& state) {
-  cycle(state, [&w = ws()](size_t i) {
-    uint128 q = w.a[i] / w.b[i];
-    benchmark::DoNotOptimize(q);
-  });
+  cycle(state, [&w = ws()](size_t i) { keep(w.a[i] / w.b[i]); });
 }
 
 void u128_div_baseline(benchmark::State& state) {
-  cycle(state, [&w = ws()](size_t i) {
-    native q = to_native(w.a[i]) / to_native(w.b[i]);
-    benchmark::DoNotOptimize(q);
-  });
+  cycle(state, [&w = ws()](size_t i) { keep(to_native(w.a[i]) / to_native(w.b[i])); });
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ uint128::operator std::string() const {
   return std::string(p, end);
 }
 
-void uint128::throw_division_by_zero(const uint128& dividend) {
+void uint128::throw_division_by_zero(uint128 dividend) {
   VORN_THROW_EXCEPTION(exception, "cannot divide ${dividend} by zero",
                        ("dividend", std::string(dividend)));
 }

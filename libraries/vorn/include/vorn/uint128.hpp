@@ -70,21 +70,13 @@ class uint128 {
   constexpr uint128& operator/=(const uint128& o) {
     if ((o.hi | o.lo) == 0) [[unlikely]]
       throw_division_by_zero(*this);
-    if ((hi | o.hi) == 0)
-      lo /= o.lo;
-    else
-      *this = from_native(native() / o.native());
-    return *this;
+    return *this = from_native(native() / o.native());
   }
   /// The remainder of the truncated quotient. Throws vorn::exception when `o` is zero.
   constexpr uint128& operator%=(const uint128& o) {
     if ((o.hi | o.lo) == 0) [[unlikely]]
       throw_division_by_zero(*this);
-    if ((hi | o.hi) == 0)
-      lo %= o.lo;
-    else
-      *this = from_native(native() % o.native());
-    return *this;
+    return *this = from_native(native() % o.native());
   }
 
   /// The low word. Throws vorn::assert_exception ("hi == 0: ") when the value is 2^64 or more.
@@ -111,7 +103,8 @@ class uint128 {
     else
       return 0;
   }
-  [[noreturn]] static void throw_division_by_zero(const uint128& dividend);
+  [[noreturn]] static void throw_division_by_zero(
+      uint128 dividend);  // by value: keeps *this in registers
 };
 
 constexpr bool operator>(const uint128& a, const uint128& b) noexcept { return b < a; }
