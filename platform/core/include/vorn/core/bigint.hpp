@@ -13,6 +13,7 @@ class bigint {
  public:
   /// Zero.
   bigint() noexcept {}
+  /// The value `v`.
   bigint(uint64_t v) noexcept : _size(v != 0) { _small[0] = v; }
   /// The number whose big-endian bytes are the `length` bytes at `data`.
   bigint(const char* data, size_t length);
@@ -26,6 +27,7 @@ class bigint {
     return b;
   }
 
+  /// Copies allocate only for values above 512 bits.
   bigint(const bigint& o);
   bigint(bigint&& o) noexcept;
   bigint& operator=(const bigint& o);
@@ -34,18 +36,21 @@ class bigint {
     if (is_heap()) delete[] _heap;
   }
 
+  /// Numeric comparison.
   friend bool operator==(const bigint& a, const bigint& b) { return compare(a, b) == 0; }
   friend bool operator<(const bigint& a, const bigint& b) { return compare(a, b) < 0; }
   friend bool operator>(const bigint& a, const bigint& b) { return compare(a, b) > 0; }
   friend bool operator<=(const bigint& a, const bigint& b) { return compare(a, b) <= 0; }
   friend bool operator>=(const bigint& a, const bigint& b) { return compare(a, b) >= 0; }
 
+  /// Exact sum and product; `o` may be `*this`. Throw only std::bad_alloc, above 512 bits.
   bigint& operator+=(const bigint& o);
   bigint& operator*=(const bigint& o);
-  /// Truncating division. Throws vorn::exception on division by zero.
+  /// Truncating division; `o` may be `*this`. Throws vorn::exception on division by zero.
   bigint& operator/=(const bigint& o);
-  /// Remainder. Throws vorn::exception on division by zero.
+  /// Remainder of the truncating division. Throws vorn::exception on division by zero.
   bigint& operator%=(const bigint& o);
+  /// Shifts by `bits`: right drops the low bits, left is exact.
   bigint& operator>>=(unsigned bits);
   bigint& operator<<=(unsigned bits);
 
