@@ -1,5 +1,8 @@
 #include <vorn/uint128.hpp>
 
+#include <cstddef>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include <vorn/core/bigint.hpp>
@@ -9,6 +12,12 @@ namespace {
 using vorn::uint128;
 
 constexpr uint64_t ones = ~uint64_t(0);
+
+// A plain two-word value, high word first, usable in constant expressions.
+static_assert(sizeof(uint128) == 16 && std::is_trivially_copyable_v<uint128>);
+static_assert(offsetof(uint128, hi) == 0 && offsetof(uint128, lo) == 8);
+static_assert(uint128(3) * uint128(1000000000000000000ull) / uint128(3) ==
+              uint128(1000000000000000000ull));
 
 TEST(Uint128, ConstructionAndWrappingArithmetic) {
   EXPECT_EQ(uint128(-1), uint128(ones, ones));
