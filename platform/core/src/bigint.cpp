@@ -15,7 +15,7 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
-inline uint64_t hi64(u128 x) { return static_cast<uint64_t>(x >> 64); }
+constexpr uint64_t hi64(u128 x) { return static_cast<uint64_t>(x >> 64); }
 
 // Division instructions cost tens of nanoseconds on common x86-64 parts, so a limb divisor
 // is turned into its reciprocal once and each limb is then divided with two
@@ -30,7 +30,7 @@ constexpr std::array<uint16_t, 256> reciprocal_table = [] {
 }();
 
 // floor((2^128 - 1) / d) - 2^64 for d with its top bit set.
-uint64_t reciprocal(uint64_t d) {
+constexpr uint64_t reciprocal(uint64_t d) {
   const uint64_t d0 = d & 1;
   const uint64_t d9 = d >> 55;
   const uint64_t d40 = (d >> 24) + 1;
@@ -68,10 +68,17 @@ inline uint64_t divide_2by1(uint64_t u1, uint64_t u0, const limb_divisor& dv, ui
   return q1;
 }
 
+// 10^18, the scale of decimal fixed-point amounts, is by far the commonest divisor; its
+// reciprocal is known in advance.
+constexpr uint64_t scale_normalized = 1000000000000000000ull << 4;
+constexpr uint64_t scale_reciprocal = reciprocal(scale_normalized);
+static_assert(scale_reciprocal == static_cast<uint64_t>(~u128(0) / scale_normalized));
+
 // q = u / d over n limbs, returning the remainder; q may be u.
 uint64_t divide_by_limb(uint64_t* q, const uint64_t* u, size_t n, uint64_t d) {
   const int s = std::countl_zero(d);
-  const limb_divisor dv{d << s, reciprocal(d << s)};
+  const uint64_t dn = d << s;
+  const limb_divisor dv{dn, dn == scale_normalized ? scale_reciprocal : reciprocal(dn)};
   uint64_t r = 0;
   if (s == 0) {
     for (size_t i = n; i-- > 0;) q[i] = divide_2by1(r, u[i], dv, r);
