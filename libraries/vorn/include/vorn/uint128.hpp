@@ -17,6 +17,13 @@ namespace vorn {
 
 class bigint;
 
+namespace detail {
+// Integer types that uint128 takes without a cast, beyond its two exact constructors.
+template <typename T>
+concept other_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int32_t> &&
+                        !std::same_as<T, uint64_t>;
+}  // namespace detail
+
 class uint128 {
  public:
   uint64_t hi = 0;  // bits 127..64
@@ -27,13 +34,12 @@ class uint128 {
   /// `i` widened with its sign: uint128(-1) is 2^128 - 1.
   constexpr uint128(int32_t i) noexcept
       : hi(i < 0 ? ~uint64_t(0) : 0), lo(static_cast<uint64_t>(static_cast<int64_t>(i))) {}
+  /// The value `v`.
   constexpr uint128(uint64_t v) noexcept : lo(v) {}
   /// Any other integer type, sign-extended when signed, so that uint128(1000) or
   /// uint128(size) needs no cast.
-  template <std::integral T>
-  requires(!std::same_as<T, bool> && !std::same_as<T, int32_t> &&
-           !std::same_as<T, uint64_t>) constexpr uint128(T v) noexcept
-      : hi(sign_word(v)), lo(static_cast<uint64_t>(v)) {}
+  template <detail::other_integer T>
+  constexpr uint128(T v) noexcept : hi(sign_word(v)), lo(static_cast<uint64_t>(v)) {}
   /// hi·2^64 + lo.
   constexpr uint128(uint64_t high, uint64_t low) noexcept : hi(high), lo(low) {}
   /// The value of `b`. Throws vorn::exception (overflow) when `b` is 2^128 or more.
@@ -43,6 +49,7 @@ class uint128 {
   constexpr bool operator<(const uint128& o) const noexcept {
     return hi == o.hi ? lo < o.lo : hi < o.hi;
   }
+  /// Equal when both words are.
   constexpr bool operator==(const uint128& o) const noexcept = default;
 
   /// The two's complement, 2^128 - value (zero stays zero).
@@ -51,10 +58,12 @@ class uint128 {
     ++r;
     return r;
   }
+  /// Adds one, wrapping 2^128 - 1 to zero.
   constexpr uint128& operator++() noexcept {
     if (++lo == 0) ++hi;
     return *this;
   }
+  /// The sum and the difference modulo 2^128.
   constexpr uint128& operator+=(const uint128& o) noexcept {
     const uint64_t old = lo;
     lo += o.lo;
@@ -103,10 +112,11 @@ class uint128 {
     else
       return 0;
   }
-  [[noreturn]] static void throw_division_by_zero(
-      uint128 dividend);  // by value: keeps *this in registers
+  // By value: a reference would force every dividend through memory.
+  [[noreturn]] static void throw_division_by_zero(uint128 dividend);
 };
 
+/// The other comparisons and the free two-operand forms of the compound operators.
 constexpr bool operator>(const uint128& a, const uint128& b) noexcept { return b < a; }
 constexpr bool operator<=(const uint128& a, const uint128& b) noexcept { return !(b < a); }
 constexpr bool operator>=(const uint128& a, const uint128& b) noexcept { return !(a < b); }
