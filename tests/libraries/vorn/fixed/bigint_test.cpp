@@ -1,0 +1,83 @@
+#include <vorn/core/bigint.hpp>
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <vorn/core/exception_base.hpp>
+
+namespace {
+
+using vorn::bigint;
+
+bigint from_hex(const std::string& hex) {
+  BIGNUM* bn = nullptr;
+  BN_hex2bn(&bn, hex.c_str());
+  bigint b(bn);
+  BN_free(bn);
+  return b;
+}
+
+TEST(Bigint, BytesAndOpenSslNumbersAgree) {
+  const char bytes[] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const bigint b(bytes, sizeof bytes);
+  EXPECT_EQ(b, from_hex("010203040506070809"));
+  EXPECT_EQ(b.limb_count(), 2u);
+  EXPECT_EQ(b.low64(), 0x0203040506070809ull);
+  EXPECT_EQ(b.bit_length(), 65u);
+  EXPECT_EQ(b.bytes(), std::vector<char>(bytes + 2, bytes + sizeof bytes));
+  EXPECT_EQ(bigint(bytes, 2), bigint());
+  EXPECT_TRUE(bigint().bytes().empty());
+  EXPECT_EQ(bigint(static_cast<const bignum_st*>(nullptr)), bigint());
+
+  // A 32-byte digest against the P-256 group order: greater, equal, smaller.
+  const bigint order = from_hex("FFFFFFFF00000000FFFFFFFFFFFFFFFFBCE6FAADA7179E84F3B9CAC2FC632551");
+  std::vector<char> digest = order.bytes();
+  EXPECT_FALSE(bigint(digest.data(), digest.size()) > order);
+  digest.back()++;
+  EXPECT_TRUE(bigint(digest.data(), digest.size()) > order);
+  digest.front()--;
+  EXPECT_TRUE(bigint(digest.data(), digest.size()) < order);
+}
+
+TEST(Bigint, OperandMayBeTheValueItself) {
+  bigint x = from_hex("123456789ABCDEF0123456789ABCDEF0FF");
+  const bigint original = x;
+  x *= x;
+  EXPECT_EQ(x, from_hex("14B66DC33F6ACDCA878D6495A927AB97153BC425D8532FEEA264CD536E965231E01"));
+  x /= original;
+  EXPECT_EQ(x, original);
+  x += x;
+  x /= x;
+  EXPECT_EQ(x, bigint(1));
+  x %= x;
+  EXPECT_EQ(x, bigint());
+}
+
+TEST(Bigint, LargeValuesMoveToTheHeapAndBack) {
+  bigint big(1);
+  big <<= 1000;  // 16 limbs, past the inline storage
+  bigint copy = big;
+  bigint moved = std::move(copy);
+  EXPECT_EQ(moved, big);
+  moved *= big;
+  EXPECT_EQ(moved.bit_length(), 2001u);
+  moved /= big;
+  EXPECT_EQ(moved, big);
+  moved >>= 990;
+  EXPECT_EQ(moved, bigint(1024));
+  moved = big;
+  EXPECT_EQ(moved, big);
+  moved = bigint(5);
+  EXPECT_EQ(moved, bigint(5));
+}
+
+TEST(Bigint, DivisionByZeroThrows) {
+  bigint x(5);
+  EXPECT_THROW(x /= bigint(), vorn::exception);
+  EXPECT_THROW(x %= bigint(), vorn::exception);
+  EXPECT_EQ(x, bigint(5));
+}
+
+}  // namespace
