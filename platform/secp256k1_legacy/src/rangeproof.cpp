@@ -268,22 +268,18 @@ struct secrets {
 
 }  // namespace
 
-int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
-                              uint64_t min_value, const unsigned char* commit,
-                              const unsigned char* blind, const unsigned char* nonce, int exp,
-                              int min_bits, uint64_t value) {
+int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                                      uint64_t min_value, const unsigned char* commit,
+                                      const unsigned char* blind, const unsigned char* nonce, int exp,
+                                      int min_bits, uint64_t value) {
   if (!ctx || !proof || !plen || !commit || !blind || !nonce) return 0;
   if (value < min_value || exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
   const ::secp256k1_context* nctx = native(ctx);
 
   secrets sec;
   scalar commit_blind;
-  if (!scalar::from_bytes(blind, commit_blind)) return 0;
-  point c, check;
-  unsigned char check_bytes[33];
-  if (!detail::parse_commitment(nctx, commit, c) || !detail::commit(nctx, commit_blind, value, check) ||
-      !detail::write_commitment(nctx, check, check_bytes) || std::memcmp(check_bytes, commit, 33) != 0)
-    return 0;
+  point c;
+  if (!scalar::from_bytes(blind, commit_blind) || !detail::parse_commitment(nctx, commit, c)) return 0;
 
   // The low digits below 10^exp are public: they join the minimum.
   parsed p;
@@ -376,6 +372,24 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
   detail::wipe(&commit_blind, sizeof commit_blind);
   detail::wipe(&sum, sizeof sum);
   return 1;
+}
+
+int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                              uint64_t min_value, const unsigned char* commit,
+                              const unsigned char* blind, const unsigned char* nonce, int exp,
+                              int min_bits, uint64_t value) {
+  if (!ctx || !commit || !blind) return 0;
+  // A proof for a commitment that `blind` and `value` do not open would only fail to verify.
+  scalar b;
+  point check;
+  unsigned char check_bytes[33];
+  bool opens = scalar::from_bytes(blind, b) && detail::commit(native(ctx), b, value, check) &&
+               detail::write_commitment(native(ctx), check, check_bytes) &&
+               std::memcmp(check_bytes, commit, 33) == 0;
+  detail::wipe(&b, sizeof b);
+  return opens ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit, blind, nonce,
+                                                   exp, min_bits, value)
+               : 0;
 }
 
 namespace {

@@ -91,6 +91,14 @@ class hmac_sha256 {
   EVP_MAC_CTX* _ctx;
 };
 
+/// secp256k1_rangeproof_sign without its check that `blind` and `value` open `commit`. Given
+/// a commitment to another value, it yields a proof whose implied digit lies outside its ring
+/// and which must not verify; tests use it as a forger.
+int rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                              uint64_t min_value, const unsigned char* commit,
+                              const unsigned char* blind, const unsigned char* nonce, int exp,
+                              int min_bits, uint64_t value);
+
 /// Erases secrets in a way the optimiser keeps.
 void wipe(void* p, size_t n);
 
