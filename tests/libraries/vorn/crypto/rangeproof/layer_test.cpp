@@ -85,6 +85,9 @@ TEST_F(Layer, GeneratorHIsRederivedFromItsSeedText) {
   bytes h = commit(key32{}, 1);
   EXPECT_EQ(h[0], 0x08);
   EXPECT_EQ(0, std::memcmp(h.data() + 1, x, 32));
+  // The documented value, so that a change of the seed text cannot pass unnoticed.
+  key32 documented = key32::hex("3B518696F081326E916E441600696A888C0C2E42290E6612B36E417C7981643D");
+  EXPECT_EQ(0, std::memcmp(h.data() + 1, documented.b, 32));
 }
 
 TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
