@@ -45,7 +45,7 @@ int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
   // Σ commits - Σ ncommits - excess·H must be the point at infinity; partial sums may
   // reach it too, so they are added one by one.
   point total;
-  for (int i = 0; i < pcnt + ncnt; ++i) {
+  for (int64_t i = 0; i < int64_t{pcnt} + ncnt; ++i) {
     const unsigned char* in = i < pcnt ? commits[i] : ncommits[i - pcnt];
     point c;
     if (!in || !detail::parse_commitment(nctx, in, c)) return 0;
