@@ -113,16 +113,26 @@ class rings {
     }
     for (int i = 0; i + 1 < p.l.rings; ++i) rest = detail::add(ctx, rest, detail::negate(ctx, p.digit[i]));
     p.digit[p.l.rings - 1] = rest;
-    _h = p.l.mantissa ? detail::h_multiples(ctx, p.l.exp) : nullptr;
+    // Ring members C_i - j·10^exp·4^i·H, all public, added in one batch.
+    point lhs[4 * detail::max_rings], rhs[4 * detail::max_rings];
+    size_t count = 0;
+    const detail::h_row* h = p.l.mantissa ? detail::h_multiples(ctx, p.l.exp) : nullptr;
+    for (int i = 0; i < p.l.rings; ++i) {
+      _member[i][0] = detail::compress(ctx, p.digit[i]);
+      for (int j = 1; j < p.l.size[i]; ++j, ++count) {
+        lhs[count] = p.digit[i];
+        rhs[count] = h[i].neg[j - 1];
+      }
+    }
+    detail::compressed sums[4 * detail::max_rings];
+    detail::add_batch(ctx, lhs, rhs, count, sums);
+    count = 0;
+    for (int i = 0; i < p.l.rings; ++i)
+      for (int j = 1; j < p.l.size[i]; ++j) _member[i][j] = sums[count++];
   }
 
   bool ok() const { return _hash.ok(); }
   const unsigned char* statement() const { return _m; }
-
-  // C_i - j·10^exp·4^i·H
-  point member(int i, int j) const {
-    return j == 0 ? _p.digit[i] : detail::add(_ctx, _p.digit[i], _h[i].neg[j - 1]);
-  }
 
   // The challenge that opens ring i.
   bool start(int i, const unsigned char e0[32], scalar& e) {
@@ -157,7 +167,7 @@ class rings {
 
   // R = s·G - e·P for member j of ring i, all public.
   bool next(int i, int j, const scalar& s, const scalar& e, point& r) const {
-    return detail::mul_add_pub(_ctx, member(i, j), s, e, r);
+    return detail::mul_add_pub(_ctx, _member[i][j], s, e, r);
   }
 
  private:
@@ -177,7 +187,7 @@ class rings {
   parsed& _p;
   detail::sha256_stream _hash;
   unsigned char _m[32];
-  const detail::h_row* _h;
+  detail::compressed _member[detail::max_rings][4];
 };
 
 // Verifies the ring signatures of a parsed proof; records every member's challenge.

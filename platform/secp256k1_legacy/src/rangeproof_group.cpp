@@ -1,5 +1,7 @@
 #include "rangeproof_group.hpp"
 
+#include "rangeproof_field.hpp"
+
 #include <mutex>
 
 #include <openssl/core_names.h>
@@ -73,7 +75,64 @@ point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
   return r;
 }
 
-bool mul_add_pub(const ::secp256k1_context* ctx, const point& p, const scalar& s,
+compressed compress(const ::secp256k1_context* ctx, const point& p) {
+  compressed c;
+  c.inf = p.inf;
+  serialize(ctx, p, c.ser);
+  return c;
+}
+
+void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, size_t count,
+               compressed* out) {
+  constexpr size_t most = 4 * max_rings;
+  if (count > most) {
+    for (size_t k = 0; k < count; ++k) out[k] = compress(ctx, add(ctx, a[k], b[k]));
+    return;
+  }
+  field ax[most], ay[most], bx[most], by[most], inv[most];
+  bool affine[most];
+  field running;
+  running.v[0] = 1;
+  for (size_t k = 0; k < count; ++k) {
+    affine[k] = false;
+    if (a[k].inf || b[k].inf) {
+      out[k] = compress(ctx, a[k].inf ? b[k] : a[k]);
+      continue;
+    }
+    unsigned char xy[65];
+    size_t len = 65;
+    (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &a[k].pk, SECP256K1_EC_UNCOMPRESSED);
+    ax[k] = field::from_bytes(xy + 1);
+    ay[k] = field::from_bytes(xy + 33);
+    len = 65;
+    (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &b[k].pk, SECP256K1_EC_UNCOMPRESSED);
+    bx[k] = field::from_bytes(xy + 1);
+    by[k] = field::from_bytes(xy + 33);
+    if (ax[k] == bx[k]) {
+      out[k] = compress(ctx, add(ctx, a[k], b[k]));
+      continue;
+    }
+    affine[k] = true;
+    inv[k] = running;  // product of the earlier denominators
+    running = running * (bx[k] - ax[k]);
+  }
+  // One inversion, then each denominator's inverse from the running products.
+  field acc = running.inverse();
+  for (size_t k = count; k-- > 0;) {
+    if (!affine[k]) continue;
+    field d = bx[k] - ax[k];
+    field dinv = acc * inv[k];
+    acc = acc * d;
+    field lambda = (by[k] - ay[k]) * dinv;
+    field x3 = lambda * lambda - ax[k] - bx[k];
+    field y3 = lambda * (ax[k] - x3) - ay[k];
+    out[k].inf = false;
+    out[k].ser[0] = y3.is_odd() ? 0x03 : 0x02;
+    x3.to_bytes(out[k].ser + 1);
+  }
+}
+
+bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scalar& s,
                  const scalar& e, point& out) {
   if (p.inf || e.is_zero()) {
     out = mul_g(ctx, s);
@@ -81,8 +140,7 @@ bool mul_add_pub(const ::secp256k1_context* ctx, const point& p, const scalar& s
   }
   // Recovery computes r^-1·(s'·R - z·G) for the point R with X = r (+ n when the recovery id
   // has bit 1) and the parity in bit 0. With R = P, s' = -e·r and z = -s·r it yields s·G - e·P.
-  unsigned char ser[33];
-  serialize(ctx, p, ser);
+  const unsigned char* ser = p.ser;
   scalar r = scalar::from_bytes_mod(ser + 1);
   if (r.is_zero()) return false;
   scalar tmp;

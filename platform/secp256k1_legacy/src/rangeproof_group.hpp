@@ -33,10 +33,23 @@ point mul_g(const ::secp256k1_context* ctx, const scalar& x);
 /// x·P through the library's constant-time variable-base multiplication.
 point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x);
 
+/// A public point in the form the recovery call reads: compressed bytes, or infinity.
+struct compressed {
+  unsigned char ser[33] = {};
+  bool inf = true;
+};
+compressed compress(const ::secp256k1_context* ctx, const point& p);
+
+/// out[k] = a[k] + b[k] for `count` pairs of public points, in affine form with one field
+/// inversion for the whole batch. Pairs with equal X (a doubling, or a sum at infinity), which
+/// honest proofs never meet, are added by the library instead.
+void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, size_t count,
+               compressed* out);
+
 /// s·G - e·P for public s, e and P: one variable-time double multiplication through the
 /// library's recovery call. False when it cannot be computed (P's X is n, a case no honest
 /// input reaches).
-bool mul_add_pub(const ::secp256k1_context* ctx, const point& p, const scalar& s,
+bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scalar& s,
                  const scalar& e, point& out);
 
 /// The 33-byte compressed form; 33 zero bytes for infinity.

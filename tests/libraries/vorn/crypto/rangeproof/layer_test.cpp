@@ -140,6 +140,33 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
   BN_CTX_free(bn);
 }
 
+TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
+  // Ring members are built with this batch; a wrong sum would let prover and verifier agree
+  // on the wrong ring, so it is checked against the library's own addition.
+  using namespace detail;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  std::vector<point> a, b;
+  for (int i = 1; i <= 40; ++i) {
+    point p, q;
+    ASSERT_TRUE(detail::commit(native, scalar::from_u64(1000 + i), 7 * i, p));
+    ASSERT_TRUE(detail::commit(native, scalar::from_u64(i), 0, q));
+    a.push_back(p);
+    b.push_back(q);
+  }
+  // A doubling, a sum at infinity and sums with infinity.
+  a.push_back(a[0]), b.push_back(a[0]);
+  a.push_back(a[1]), b.push_back(negate(native, a[1]));
+  a.push_back(point{}), b.push_back(a[2]);
+  a.push_back(a[3]), b.push_back(point{});
+  std::vector<compressed> out(a.size());
+  add_batch(native, a.data(), b.data(), a.size(), out.data());
+  for (size_t k = 0; k < a.size(); ++k) {
+    compressed want = compress(native, add(native, a[k], b[k]));
+    EXPECT_EQ(out[k].inf, want.inf) << k;
+    EXPECT_EQ(0, std::memcmp(out[k].ser, want.ser, 33)) << k;
+  }
+}
+
 // --- commitments, blind sums, tallies -----------------------------------------------------
 
 TEST_F(Layer, CommitIsDeterministicHidesNothingTwiceAndRefusesBadBlinds) {
