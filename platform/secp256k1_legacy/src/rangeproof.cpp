@@ -106,13 +106,11 @@ class rings {
     _hash.write(proof, p.l.e0_off);
     _hash.finish(_m);
     // The last digit commitment is C - min·H - Σ the others.
-    point rest = commit;
-    if (p.l.min) {
-      point mh = detail::mul_ct(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min));
-      rest = detail::add(ctx, rest, detail::negate(ctx, mh));
-    }
-    for (int i = 0; i + 1 < p.l.rings; ++i) rest = detail::add(ctx, rest, detail::negate(ctx, p.digit[i]));
-    p.digit[p.l.rings - 1] = rest;
+    point terms[detail::max_rings + 1];
+    terms[0] = commit;
+    if (p.l.min) terms[1] = detail::negate(ctx, detail::mul_ct(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
+    for (int i = 0; i + 1 < p.l.rings; ++i) terms[i + 2] = detail::negate(ctx, p.digit[i]);
+    p.digit[p.l.rings - 1] = detail::sum(ctx, terms, static_cast<size_t>(p.l.rings + 1));
     // Ring members C_i - j·10^exp·4^i·H, all public, added in one batch.
     point lhs[4 * detail::max_rings], rhs[4 * detail::max_rings];
     size_t count = 0;

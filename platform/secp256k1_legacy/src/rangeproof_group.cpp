@@ -3,6 +3,7 @@
 #include "rangeproof_field.hpp"
 
 #include <mutex>
+#include <vector>
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -44,6 +45,16 @@ point add(const ::secp256k1_context* ctx, const point& a, const point& b) {
   const ::secp256k1_pubkey* ins[2] = {&a.pk, &b.pk};
   // Both summands are valid, so the only failure is a sum at infinity.
   r.inf = !::secp256k1_ec_pubkey_combine(ctx, &r.pk, ins, 2);
+  return r;
+}
+
+point sum(const ::secp256k1_context* ctx, const point* pts, size_t count) {
+  std::vector<const ::secp256k1_pubkey*> ins;
+  ins.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (!pts[i].inf) ins.push_back(&pts[i].pk);
+  point r;
+  if (!ins.empty()) r.inf = !::secp256k1_ec_pubkey_combine(ctx, &r.pk, ins.data(), ins.size());
   return r;
 }
 

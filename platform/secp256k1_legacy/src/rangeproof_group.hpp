@@ -27,6 +27,10 @@ const point& generator_h(const ::secp256k1_context* ctx);
 /// combine is used).
 point add(const ::secp256k1_context* ctx, const point& a, const point& b);
 point negate(const ::secp256k1_context* ctx, const point& a);
+/// The sum of `count` public points in one call to the library's combine, which works in
+/// projective form and so passes through partial sums at infinity; infinite inputs are
+/// skipped and an infinite result is reported as such.
+point sum(const ::secp256k1_context* ctx, const point* pts, size_t count);
 
 /// x·G through the library's constant-time generator multiplication; zero gives infinity.
 point mul_g(const ::secp256k1_context* ctx, const scalar& x);

@@ -165,6 +165,12 @@ TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
     EXPECT_EQ(out[k].inf, want.inf) << k;
     EXPECT_EQ(0, std::memcmp(out[k].ser, want.ser, 33)) << k;
   }
+  // One combine passes through partial sums at infinity: P - P + Q = Q, P - P = infinity.
+  point through[] = {a[4], negate(native, a[4]), a[5], point{}};
+  compressed q = compress(native, sum(native, through, 4)), want = compress(native, a[5]);
+  EXPECT_EQ(0, std::memcmp(q.ser, want.ser, 33));
+  EXPECT_TRUE(sum(native, through, 2).inf);
+  EXPECT_TRUE(sum(native, through + 3, 1).inf);
 }
 
 // --- commitments, blind sums, tallies -----------------------------------------------------
