@@ -130,7 +130,6 @@ class rings {
   }
 
   bool ok() const { return _hash.ok(); }
-  const unsigned char* statement() const { return _m; }
 
   // The challenge that opens ring i.
   bool start(int i, const unsigned char e0[32], scalar& e) {
@@ -271,6 +270,7 @@ struct secrets {
   scalar blind[detail::max_rings];
   scalar nonce[detail::max_rings];
   uint64_t digit[detail::max_rings] = {};
+  scalar commit_blind, sum;
   ~secrets() { detail::wipe(this, sizeof *this); }
 };
 
@@ -284,10 +284,9 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   if (value < min_value || exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
   const ::secp256k1_context* nctx = native(ctx);
 
-  secrets sec;
-  scalar commit_blind;
+  secrets sec;  // erased on every way out
   point c;
-  if (!scalar::from_bytes(blind, commit_blind) || !detail::parse_commitment(nctx, commit, c)) return 0;
+  if (!scalar::from_bytes(blind, sec.commit_blind) || !detail::parse_commitment(nctx, commit, c)) return 0;
 
   // The low digits below 10^exp are public: they join the minimum.
   parsed p;
@@ -310,12 +309,11 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   generator gen(nonce, commit, proof);
   if (!gen.ok()) return 0;
   int last = l.rings - 1;
-  scalar sum;
   for (int i = 0; i < last; ++i) {
     if (!gen.draw('b', i, 0, sec.blind[i])) return 0;
-    sum = sum + sec.blind[i];
+    sec.sum = sec.sum + sec.blind[i];
   }
-  sec.blind[last] = commit_blind - sum;
+  sec.blind[last] = sec.commit_blind - sec.sum;
   for (int i = 0; i < l.rings; ++i) {
     sec.digit[i] = (scaled >> (2 * i)) & 3;
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;
@@ -377,8 +375,6 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   for (int i = 0; i < l.rings; ++i)
     for (int j = 0; j < l.size[i]; ++j, out += 32) s[i][j].to_bytes(out);
   *plen = static_cast<int>(l.total);
-  detail::wipe(&commit_blind, sizeof commit_blind);
-  detail::wipe(&sum, sizeof sum);
   return 1;
 }
 
@@ -444,7 +440,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
   secrets sec;
   int last = l.rings - 1;
   uint64_t value = 0;
-  scalar blind;
+  scalar& blind = sec.sum;
   int ok = 1;
   for (int i = 0; i < l.rings; ++i) {
     // The signer's member is the one whose s the generator did not make.
@@ -482,7 +478,6 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
     *value_out = value;
     *outlen = 0;  // proofs made here carry no message
   }
-  detail::wipe(&blind, sizeof blind);
   return ok;
 }
 
