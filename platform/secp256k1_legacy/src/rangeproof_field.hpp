@@ -3,6 +3,8 @@
 // one shared inversion. Only public values pass through here, so the code may branch.
 #include <cstdint>
 
+#include "rangeproof_scalar.hpp"
+
 namespace secp256k1_legacy::detail {
 
 struct field {
@@ -15,17 +17,10 @@ struct field {
   /// 32 big-endian bytes, which must encode a number below p (a library-written coordinate).
   static field from_bytes(const unsigned char* b) {
     field f;
-    for (int i = 0; i < 4; ++i) {
-      uint64_t limb = 0;
-      for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
-      f.v[i] = limb;
-    }
+    load_be(b, f.v);
     return f;
   }
-  void to_bytes(unsigned char* b) const {
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 8; ++k) b[(3 - i) * 8 + k] = static_cast<unsigned char>(v[i] >> (56 - 8 * k));
-  }
+  void to_bytes(unsigned char* b) const { store_be(v, b); }
   bool is_odd() const { return v[0] & 1; }
   friend bool operator==(const field& a, const field& b) {
     return a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] && a.v[3] == b.v[3];
@@ -33,13 +28,7 @@ struct field {
 
   friend field operator+(const field& a, const field& b) {
     uint64_t s[5];
-    unsigned __int128 acc = 0;
-    for (int i = 0; i < 4; ++i) {
-      acc += static_cast<unsigned __int128>(a.v[i]) + b.v[i];
-      s[i] = static_cast<uint64_t>(acc);
-      acc >>= 64;
-    }
-    s[4] = static_cast<uint64_t>(acc);
+    s[4] = add_wide(a.v, b.v, s);
     return reduce(s);
   }
   friend field operator-(const field& a, const field& b) {
@@ -54,16 +43,8 @@ struct field {
     return a + nb;
   }
   friend field operator*(const field& a, const field& b) {
-    uint64_t w[8] = {};
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 carry = 0;
-      for (int j = 0; j < 4; ++j) {
-        unsigned __int128 t = static_cast<unsigned __int128>(a.v[i]) * b.v[j] + w[i + j] + carry;
-        w[i + j] = static_cast<uint64_t>(t);
-        carry = t >> 64;
-      }
-      w[i + 4] = static_cast<uint64_t>(carry);
-    }
+    uint64_t w[8];
+    mul_wide(a.v, b.v, w);
     // hi·2^256 + lo = hi·c + lo (mod p)
     uint64_t s[5];
     unsigned __int128 carry = 0;

@@ -9,6 +9,42 @@
 
 namespace secp256k1_legacy::detail {
 
+// 256-bit numbers as four little-endian 64-bit limbs, shared with the field arithmetic.
+inline void load_be(const unsigned char* b, uint64_t* x) {
+  for (int i = 0; i < 4; ++i) {
+    uint64_t limb = 0;
+    for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
+    x[i] = limb;
+  }
+}
+inline void store_be(const uint64_t* x, unsigned char* b) {
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 8; ++k) b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
+}
+// s = a + b; returns the carry out of 2^256.
+inline uint64_t add_wide(const uint64_t* a, const uint64_t* b, uint64_t* s) {
+  unsigned __int128 acc = 0;
+  for (int i = 0; i < 4; ++i) {
+    acc += static_cast<unsigned __int128>(a[i]) + b[i];
+    s[i] = static_cast<uint64_t>(acc);
+    acc >>= 64;
+  }
+  return static_cast<uint64_t>(acc);
+}
+// w[0..8) = a·b
+inline void mul_wide(const uint64_t* a, const uint64_t* b, uint64_t* w) {
+  for (int i = 0; i < 8; ++i) w[i] = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned __int128 carry = 0;
+    for (int j = 0; j < 4; ++j) {
+      unsigned __int128 t = static_cast<unsigned __int128>(a[i]) * b[j] + w[i + j] + carry;
+      w[i + j] = static_cast<uint64_t>(t);
+      carry = t >> 64;
+    }
+    w[i + 4] = static_cast<uint64_t>(carry);
+  }
+}
+
 struct scalar {
   uint64_t v[4] = {0, 0, 0, 0};  // little-endian 64-bit limbs, always below n
 
@@ -26,11 +62,7 @@ struct scalar {
   /// Reads 32 big-endian bytes; false (and zero) when the number is not below n.
   static bool from_bytes(const unsigned char* b, scalar& out) {
     uint64_t x[4];
-    for (int i = 0; i < 4; ++i) {
-      uint64_t limb = 0;
-      for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
-      x[i] = limb;
-    }
+    load_be(b, x);
     uint64_t t[4];
     uint64_t borrow = sub_n(x, t);
     uint64_t ok = 0 - borrow;  // all ones when x < n
@@ -44,20 +76,13 @@ struct scalar {
     scalar r;
     if (!from_bytes(b, r)) {
       uint64_t x[4];
-      for (int i = 0; i < 4; ++i) {
-        uint64_t limb = 0;
-        for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
-        x[i] = limb;
-      }
+      load_be(b, x);
       sub_n(x, r.v);
     }
     return r;
   }
 
-  void to_bytes(unsigned char* b) const {
-    for (int i = 0; i < 4; ++i)
-      for (int k = 0; k < 8; ++k) b[(3 - i) * 8 + k] = static_cast<unsigned char>(v[i] >> (56 - 8 * k));
-  }
+  void to_bytes(unsigned char* b) const { store_be(v, b); }
 
   bool is_zero() const { return (v[0] | v[1] | v[2] | v[3]) == 0; }
   /// All ones when zero, else zero; for branch-free selection.
@@ -71,13 +96,7 @@ struct scalar {
 
   friend scalar operator+(const scalar& a, const scalar& b) {
     uint64_t s[4];
-    unsigned __int128 acc = 0;
-    for (int i = 0; i < 4; ++i) {
-      acc += static_cast<unsigned __int128>(a.v[i]) + b.v[i];
-      s[i] = static_cast<uint64_t>(acc);
-      acc >>= 64;
-    }
-    uint64_t carry = static_cast<uint64_t>(acc);
+    uint64_t carry = add_wide(a.v, b.v, s);
     uint64_t t[4];
     uint64_t borrow = sub_n(s, t);
     // Subtract n when the sum overflowed 2^256 or is at least n.
@@ -102,16 +121,8 @@ struct scalar {
   friend scalar operator-(const scalar& a, const scalar& b) { return a + (-b); }
 
   friend scalar operator*(const scalar& a, const scalar& b) {
-    uint64_t p[8] = {};
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 carry = 0;
-      for (int j = 0; j < 4; ++j) {
-        unsigned __int128 t = static_cast<unsigned __int128>(a.v[i]) * b.v[j] + p[i + j] + carry;
-        p[i + j] = static_cast<uint64_t>(t);
-        carry = t >> 64;
-      }
-      p[i + 4] = static_cast<uint64_t>(carry);
-    }
+    uint64_t p[8];
+    mul_wide(a.v, b.v, p);
     // hi * 2^256 + lo = hi * c + lo (mod n); four folds bring the value below 2^256.
     uint64_t r1[8], r2[8], r3[8], r4[8];
     fold(p, p + 4, 4, r1);   // < 2^386
