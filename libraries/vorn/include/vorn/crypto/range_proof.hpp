@@ -1,0 +1,80 @@
+#pragma once
+// Pedersen commitments and range proofs on secp256k1.
+//
+// A commitment C = blind·G + value·H hides `value`; H is a second generator whose discrete
+// logarithm to G nobody knows (docs/range_proof.md shows how it is derived). Commitments add:
+// the sum of commitments commits to the sum of the values under the sum of the blinds. A range
+// proof shows that a commitment's value lies in a stated range and reveals nothing else but
+// the range, its exponent and its minimum; whoever holds the signing nonce can rewind it to
+// recover the value and the blind.
+//
+// Failures of the calls that produce a value throw vorn::assert_exception naming the failed
+// library call; the two checks report failure through their result alone.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <vorn/array.hpp>
+#include <vorn/core/hash.hpp>
+
+namespace vorn::ecc {
+
+/// A commitment as 33 bytes: 0x08 or 0x09 (the parity of Y), then X big-endian.
+using commitment_type = vorn::array<char, 33>;
+/// A blinding factor or nonce: 32 big-endian bytes, below the group order n.
+using blind_factor_type = vorn::sha256;
+
+/// What a range proof states about itself.
+struct range_proof_summary {
+  int32_t exp;       ///< base-10 exponent: the proven value steps by 10^exp (-1: exact value)
+  int32_t mantissa;  ///< mantissa bits: the range spans (2^mantissa - 1)·10^exp
+  uint64_t min_value;
+  uint64_t max_value;
+};
+
+/// The commitment to `value` with blinding factor `blind`. Throws vorn::assert_exception when
+/// `blind` is not below n, or when blind and value are both zero.
+commitment_type blind(const blind_factor_type& blind, uint64_t value);
+
+/// The first `non_neg` factors minus the rest, modulo n (zero is a valid result). Throws
+/// vorn::assert_exception when `non_neg` exceeds the number of factors or a factor is not
+/// below n.
+blind_factor_type blind_sum(const std::vector<blind_factor_type>& blinds_in, uint32_t non_neg);
+
+/// True when Σ `commits_in` - Σ `neg_commits_in` = `excess`·H with the blinds cancelling, that
+/// is, when the positive side's values exceed the negative side's by `excess` (which may be
+/// negative). False otherwise, and for a malformed commitment; never throws for that.
+bool verify_sum(const std::vector<commitment_type>& commits_in,
+                const std::vector<commitment_type>& neg_commits_in, int64_t excess);
+
+/// True when `proof` is a valid range proof for `commit`; the proven range is then written to
+/// `min_val` and `max_val`. False for an invalid or malformed proof.
+bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,
+                  const std::vector<char>& proof);
+
+/// A range proof (at most 5134 bytes) that `commit`, made with `commit_blind` and
+/// `actual_value`, holds a value in [min, min + (2^mantissa - 1)·10^base10_exp]. The mantissa
+/// has at least `min_bits` bits (0..64) and as many as the value needs; the digits of
+/// `actual_value - min_value` below 10^base10_exp join the public minimum; `base10_exp` -1
+/// proves the value exactly. All randomness comes from `nonce`. Throws vorn::assert_exception
+/// when the value is below `min_value`, an argument is out of range, the range would end above
+/// 2^64 - 1, or `commit` is not the commitment to `actual_value` with `commit_blind`.
+std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& commit,
+                                   const blind_factor_type& commit_blind,
+                                   const blind_factor_type& nonce, int8_t base10_exp,
+                                   uint8_t min_bits, uint64_t actual_value);
+
+/// Verifies `proof` for `commit` and opens it with the signing nonce: writes the blinding
+/// factor, the value, the embedded message (empty for proofs made here) and the range, and
+/// returns true. Throws vorn::assert_exception when the proof is invalid or the nonce does not
+/// open it; the outputs may then hold partial results.
+bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out,
+                               std::string& message_out, const blind_factor_type& nonce,
+                               uint64_t& min_val, uint64_t& max_val, commitment_type commit,
+                               const std::vector<char>& proof);
+
+/// The exponent, mantissa and range that `proof` states, after checking its encoding (not its
+/// signatures). Throws vorn::assert_exception for a malformed proof.
+range_proof_summary range_get_info(const std::vector<char>& proof);
+
+}  // namespace vorn::ecc

@@ -1,0 +1,62 @@
+// Pedersen commitments, blind sums and tallies.
+#include <secp256k1_legacy/commitment.hpp>
+
+#include "rangeproof_group.hpp"
+
+namespace secp256k1_legacy {
+
+using detail::point;
+using detail::scalar;
+
+int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* commitment,
+                              const unsigned char* blind, uint64_t value) {
+  if (!ctx || !commitment || !blind) return 0;
+  scalar b;
+  if (!scalar::from_bytes(blind, b)) return 0;
+  point c;
+  bool ok = detail::commit(native(ctx), b, value, c) && detail::write_commitment(native(ctx), c, commitment);
+  detail::wipe(&b, sizeof b);
+  return ok;
+}
+
+int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* blind_out,
+                                 const unsigned char* const* blinds, int n, int npositive) {
+  if (!ctx || !blind_out || n < 0 || npositive < 0 || npositive > n || (n > 0 && !blinds)) return 0;
+  scalar sum;
+  int ok = 1;
+  for (int i = 0; i < n; ++i) {
+    scalar b;
+    if (!blinds[i] || !scalar::from_bytes(blinds[i], b)) ok = 0;
+    // The sign is public; the factors are not, so they are added without a branch.
+    sum = sum + scalar::select(i < npositive, b, -b);
+    detail::wipe(&b, sizeof b);
+  }
+  if (ok) sum.to_bytes(blind_out);
+  detail::wipe(&sum, sizeof sum);
+  return ok;
+}
+
+int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
+                                    const unsigned char* const* commits, int pcnt,
+                                    const unsigned char* const* ncommits, int ncnt,
+                                    int64_t excess) {
+  if (!ctx || pcnt < 0 || ncnt < 0 || (pcnt > 0 && !commits) || (ncnt > 0 && !ncommits)) return 0;
+  const ::secp256k1_context* nctx = native(ctx);
+  // Σ commits - Σ ncommits - excess·H must be the point at infinity; partial sums may
+  // reach it too, so they are added one by one.
+  point total;
+  for (int64_t i = 0; i < int64_t{pcnt} + ncnt; ++i) {
+    const unsigned char* in = i < pcnt ? commits[i] : ncommits[i - pcnt];
+    point c;
+    if (!in || !detail::parse_commitment(nctx, in, c)) return 0;
+    total = detail::add(nctx, total, i < pcnt ? c : detail::negate(nctx, c));
+  }
+  if (excess != 0) {
+    uint64_t magnitude = excess < 0 ? 0 - static_cast<uint64_t>(excess) : static_cast<uint64_t>(excess);
+    point eh = detail::mul_ct(nctx, detail::generator_h(nctx), scalar::from_u64(magnitude));
+    total = detail::add(nctx, total, excess > 0 ? detail::negate(nctx, eh) : eh);
+  }
+  return total.inf ? 1 : 0;
+}
+
+}  // namespace secp256k1_legacy

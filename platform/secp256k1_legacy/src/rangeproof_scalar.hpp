@@ -1,0 +1,194 @@
+#pragma once
+// Integers modulo the secp256k1 group order n, for blinding factors, nonces and ring values.
+// The current library's public API offers scalar arithmetic only for non-zero secret keys,
+// while blind sums and digit blinds may legitimately be zero, so the arithmetic lives here.
+// Every operation except `inverse` runs in constant time: fixed loop bounds, no branch and no
+// memory index that depends on a value.
+#include <cstdint>
+#include <cstring>
+
+namespace secp256k1_legacy::detail {
+
+// 256-bit numbers as four little-endian 64-bit limbs, shared with the field arithmetic.
+inline void load_be(const unsigned char* b, uint64_t* x) {
+  for (int i = 0; i < 4; ++i) {
+    uint64_t limb = 0;
+    for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
+    x[i] = limb;
+  }
+}
+inline void store_be(const uint64_t* x, unsigned char* b) {
+  for (int i = 0; i < 4; ++i)
+    for (int k = 0; k < 8; ++k) b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
+}
+// s = a + b; returns the carry out of 2^256.
+inline uint64_t add_wide(const uint64_t* a, const uint64_t* b, uint64_t* s) {
+  unsigned __int128 acc = 0;
+  for (int i = 0; i < 4; ++i) {
+    acc += static_cast<unsigned __int128>(a[i]) + b[i];
+    s[i] = static_cast<uint64_t>(acc);
+    acc >>= 64;
+  }
+  return static_cast<uint64_t>(acc);
+}
+// w[0..8) = a·b
+inline void mul_wide(const uint64_t* a, const uint64_t* b, uint64_t* w) {
+  for (int i = 0; i < 8; ++i) w[i] = 0;
+  for (int i = 0; i < 4; ++i) {
+    unsigned __int128 carry = 0;
+    for (int j = 0; j < 4; ++j) {
+      unsigned __int128 t = static_cast<unsigned __int128>(a[i]) * b[j] + w[i + j] + carry;
+      w[i + j] = static_cast<uint64_t>(t);
+      carry = t >> 64;
+    }
+    w[i + 4] = static_cast<uint64_t>(carry);
+  }
+}
+
+struct scalar {
+  uint64_t v[4] = {0, 0, 0, 0};  // little-endian 64-bit limbs, always below n
+
+  static constexpr uint64_t n[4] = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
+                                    0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
+  // 2^256 - n, which folds the high half of a product back into the low half.
+  static constexpr uint64_t c[3] = {0x402DA1732FC9BEBFull, 0x4551231950B75FC4ull, 1};
+
+  static scalar from_u64(uint64_t x) {
+    scalar r;
+    r.v[0] = x;
+    return r;
+  }
+
+  /// Reads 32 big-endian bytes; false (and zero) when the number is not below n.
+  static bool from_bytes(const unsigned char* b, scalar& out) {
+    uint64_t x[4];
+    load_be(b, x);
+    uint64_t t[4];
+    uint64_t borrow = sub_n(x, t);
+    uint64_t ok = 0 - borrow;  // all ones when x < n
+    for (int i = 0; i < 4; ++i) out.v[i] = x[i] & ok;
+    return borrow != 0;
+  }
+
+  /// Reads 32 big-endian bytes reduced modulo n (any 256-bit number is below 2n); it branches
+  /// on the reduction, so it is for public values only.
+  static scalar from_bytes_mod(const unsigned char* b) {
+    scalar r;
+    if (!from_bytes(b, r)) {
+      uint64_t x[4];
+      load_be(b, x);
+      sub_n(x, r.v);
+    }
+    return r;
+  }
+
+  void to_bytes(unsigned char* b) const { store_be(v, b); }
+
+  bool is_zero() const { return (v[0] | v[1] | v[2] | v[3]) == 0; }
+  /// All ones when zero, else zero; for branch-free selection.
+  uint64_t zero_mask() const {
+    uint64_t o = v[0] | v[1] | v[2] | v[3];
+    return ((o | (0 - o)) >> 63) - 1;
+  }
+  friend bool operator==(const scalar& a, const scalar& b) {
+    return ((a.v[0] ^ b.v[0]) | (a.v[1] ^ b.v[1]) | (a.v[2] ^ b.v[2]) | (a.v[3] ^ b.v[3])) == 0;
+  }
+
+  friend scalar operator+(const scalar& a, const scalar& b) {
+    uint64_t s[4];
+    uint64_t carry = add_wide(a.v, b.v, s);
+    uint64_t t[4];
+    uint64_t borrow = sub_n(s, t);
+    // Subtract n when the sum overflowed 2^256 or is at least n.
+    uint64_t take_t = 0 - (carry | (borrow ^ 1));
+    scalar r;
+    for (int i = 0; i < 4; ++i) r.v[i] = (t[i] & take_t) | (s[i] & ~take_t);
+    return r;
+  }
+
+  friend scalar operator-(const scalar& a) {
+    uint64_t keep = ~a.zero_mask();
+    scalar r;
+    unsigned __int128 borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+      unsigned __int128 d = static_cast<unsigned __int128>(n[i]) - a.v[i] - borrow;
+      r.v[i] = static_cast<uint64_t>(d) & keep;
+      borrow = (d >> 64) & 1;
+    }
+    return r;
+  }
+
+  friend scalar operator-(const scalar& a, const scalar& b) { return a + (-b); }
+
+  friend scalar operator*(const scalar& a, const scalar& b) {
+    uint64_t p[8];
+    mul_wide(a.v, b.v, p);
+    // hi * 2^256 + lo = hi * c + lo (mod n); four folds bring the value below 2^256.
+    uint64_t r1[8], r2[8], r3[8], r4[8];
+    fold(p, p + 4, 4, r1);   // < 2^386
+    fold(r1, r1 + 4, 3, r2); // < 2^260
+    fold(r2, r2 + 4, 1, r3); // < 2^256 + 2^133
+    fold(r3, r3 + 4, 1, r4); // < 2^256
+    uint64_t t[4];
+    uint64_t borrow = sub_n(r4, t);
+    uint64_t take_t = 0 - (borrow ^ 1);
+    scalar r;
+    for (int i = 0; i < 4; ++i) r.v[i] = (t[i] & take_t) | (r4[i] & ~take_t);
+    return r;
+  }
+
+  /// The inverse of a non-zero value (zero for zero), by Fermat's little theorem. Its time
+  /// depends on nothing but the fixed exponent, yet it is only used on public values.
+  scalar inverse() const {
+    // n - 2
+    const uint64_t e[4] = {n[0] - 2, n[1], n[2], n[3]};
+    scalar result = from_u64(1), base = *this;
+    for (int i = 0; i < 256; ++i) {
+      scalar prod = result * base;
+      uint64_t bit = 0 - ((e[i / 64] >> (i % 64)) & 1);
+      for (int k = 0; k < 4; ++k) result.v[k] = (prod.v[k] & bit) | (result.v[k] & ~bit);
+      base = base * base;
+    }
+    return result;
+  }
+
+  /// `a` when `cond` is 1, `b` when it is 0, without a branch.
+  static scalar select(uint64_t cond, const scalar& a, const scalar& b) {
+    uint64_t m = 0 - cond;
+    scalar r;
+    for (int i = 0; i < 4; ++i) r.v[i] = (a.v[i] & m) | (b.v[i] & ~m);
+    return r;
+  }
+
+ private:
+  // t = x - n; returns the borrow (1 when x < n).
+  static uint64_t sub_n(const uint64_t* x, uint64_t* t) {
+    unsigned __int128 borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+      unsigned __int128 d = static_cast<unsigned __int128>(x[i]) - n[i] - borrow;
+      t[i] = static_cast<uint64_t>(d);
+      borrow = (d >> 64) & 1;
+    }
+    return static_cast<uint64_t>(borrow);
+  }
+
+  // out[0..8) = lo[0..4) + hi[0..k) * c
+  static void fold(const uint64_t* lo, const uint64_t* hi, int k, uint64_t* out) {
+    for (int i = 0; i < 8; ++i) out[i] = i < 4 ? lo[i] : 0;
+    for (int i = 0; i < k; ++i) {
+      unsigned __int128 carry = 0;
+      for (int j = 0; j < 3; ++j) {
+        unsigned __int128 t = static_cast<unsigned __int128>(hi[i]) * c[j] + out[i + j] + carry;
+        out[i + j] = static_cast<uint64_t>(t);
+        carry = t >> 64;
+      }
+      for (int j = i + 3; j < 8; ++j) {
+        unsigned __int128 t = static_cast<unsigned __int128>(out[j]) + carry;
+        out[j] = static_cast<uint64_t>(t);
+        carry = t >> 64;
+      }
+    }
+  }
+};
+
+}  // namespace secp256k1_legacy::detail

@@ -1,0 +1,462 @@
+// Commitments and range proofs through the legacy layer, with a context of its own.
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <openssl/bn.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <secp256k1.h>
+
+#include <secp256k1_legacy/commitment.hpp>
+
+#include "rangeproof_group.hpp"
+#include "rangeproof_scalar.hpp"
+
+namespace {
+
+using namespace secp256k1_legacy;
+using bytes = std::vector<unsigned char>;
+
+constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
+const char* order_hex = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
+
+struct key32 {
+  unsigned char b[32] = {};
+  static key32 of(unsigned char fill, unsigned char last = 0) {
+    key32 k;
+    std::memset(k.b, fill, 32);
+    k.b[31] ^= last;
+    return k;
+  }
+  static key32 hex(const char* h) {
+    key32 k;
+    for (int i = 0; i < 32; ++i) k.b[i] = static_cast<unsigned char>(std::stoi(std::string(h + 2 * i, 2), nullptr, 16));
+    return k;
+  }
+};
+
+class Layer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ctx = secp256k1_legacy::secp256k1_context_create(0x183); }
+  static void TearDownTestSuite() { secp256k1_legacy::secp256k1_context_destroy(ctx); }
+
+  static bytes commit(const key32& blind, uint64_t value) {
+    bytes c(33);
+    EXPECT_TRUE(secp256k1_pedersen_commit(ctx, c.data(), blind.b, value));
+    return c;
+  }
+  static bytes sign(const bytes& c, const key32& blind, const key32& nonce, uint64_t min, int exp, int bits,
+                    uint64_t value) {
+    bytes proof(rangeproof_max_size);
+    int len = rangeproof_max_size;
+    if (!secp256k1_rangeproof_sign(ctx, proof.data(), &len, min, c.data(), blind.b, nonce.b, exp, bits, value))
+      return {};
+    proof.resize(len);
+    return proof;
+  }
+  static bool verify(const bytes& c, const bytes& proof) {
+    uint64_t lo, hi;
+    return secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), static_cast<int>(proof.size()));
+  }
+
+  static secp256k1_context_t* ctx;
+};
+secp256k1_context_t* Layer::ctx = nullptr;
+
+// --- the generator and the scalar arithmetic ---------------------------------------------
+
+TEST_F(Layer, GeneratorHIsRederivedFromItsSeedText) {
+  secp256k1_context* native = ::secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  const std::string seed = "vorn Pedersen commitment generator H";
+  unsigned char x[32] = {};
+  for (int counter = 0; counter < 256; ++counter) {
+    std::string in = seed + static_cast<char>(counter);
+    SHA256(reinterpret_cast<const unsigned char*>(in.data()), in.size(), x);
+    unsigned char ser[33] = {0x02};
+    std::memcpy(ser + 1, x, 32);
+    secp256k1_pubkey pk;
+    if (::secp256k1_ec_pubkey_parse(native, &pk, ser, 33)) break;
+  }
+  ::secp256k1_context_destroy(native);
+  // 0·G + 1·H is H itself: even Y, so prefix 0x08.
+  bytes h = commit(key32{}, 1);
+  EXPECT_EQ(h[0], 0x08);
+  EXPECT_EQ(0, std::memcmp(h.data() + 1, x, 32));
+  // The documented value, so that a change of the seed text cannot pass unnoticed.
+  key32 documented = key32::hex("3B518696F081326E916E441600696A888C0C2E42290E6612B36E417C7981643D");
+  EXPECT_EQ(0, std::memcmp(h.data() + 1, documented.b, 32));
+}
+
+TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
+  using detail::scalar;
+  BN_CTX* bn = BN_CTX_new();
+  BIGNUM *n = nullptr, *a = BN_new(), *b = BN_new(), *r = BN_new();
+  BN_hex2bn(&n, order_hex);
+  auto to_bn = [](const scalar& s, BIGNUM* out) {
+    unsigned char buf[32];
+    s.to_bytes(buf);
+    BN_bin2bn(buf, 32, out);
+  };
+  auto same = [&](const scalar& s, const BIGNUM* expected) {
+    BIGNUM* got = BN_new();
+    to_bn(s, got);
+    bool eq = BN_cmp(got, expected) == 0;
+    BN_free(got);
+    return eq;
+  };
+  std::vector<key32> edges = {key32{}, key32::hex("0000000000000000000000000000000000000000000000000000000000000001"),
+                              key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
+                              key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A1")};
+  for (int i = 0; i < 200; ++i) {
+    key32 k;
+    RAND_bytes(k.b, 32);
+    k.b[0] &= 0x7F;
+    edges.push_back(k);
+  }
+  for (size_t i = 0; i < edges.size(); ++i) {
+    scalar x, y;
+    ASSERT_TRUE(scalar::from_bytes(edges[i].b, x));
+    ASSERT_TRUE(scalar::from_bytes(edges[(i * 7 + 3) % edges.size()].b, y));
+    to_bn(x, a);
+    to_bn(y, b);
+    BN_mod_mul(r, a, b, n, bn);
+    EXPECT_TRUE(same(x * y, r)) << i;
+    BN_mod_add(r, a, b, n, bn);
+    EXPECT_TRUE(same(x + y, r)) << i;
+    BN_mod_sub(r, a, b, n, bn);
+    EXPECT_TRUE(same(x - y, r)) << i;
+    if (!x.is_zero()) {
+      EXPECT_TRUE((x * x.inverse()) == scalar::from_u64(1)) << i;
+    }
+  }
+  // n and above are refused.
+  scalar s;
+  EXPECT_FALSE(scalar::from_bytes(key32::hex(order_hex).b, s));
+  EXPECT_FALSE(scalar::from_bytes(key32::of(0xFF).b, s));
+  BN_free(n), BN_free(a), BN_free(b), BN_free(r);
+  BN_CTX_free(bn);
+}
+
+TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
+  // Ring members are built with this batch; a wrong sum would let prover and verifier agree
+  // on the wrong ring, so it is checked against the library's own addition.
+  using namespace detail;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  std::vector<point> a, b;
+  for (int i = 1; i <= 40; ++i) {
+    point p, q;
+    ASSERT_TRUE(detail::commit(native, scalar::from_u64(1000 + i), 7 * i, p));
+    ASSERT_TRUE(detail::commit(native, scalar::from_u64(i), 0, q));
+    a.push_back(p);
+    b.push_back(q);
+  }
+  // A doubling, a sum at infinity and sums with infinity.
+  a.push_back(a[0]), b.push_back(a[0]);
+  a.push_back(a[1]), b.push_back(negate(native, a[1]));
+  a.push_back(point{}), b.push_back(a[2]);
+  a.push_back(a[3]), b.push_back(point{});
+  std::vector<compressed> out(a.size());
+  add_batch(native, a.data(), b.data(), a.size(), out.data());
+  for (size_t k = 0; k < a.size(); ++k) {
+    compressed want = compress(native, add(native, a[k], b[k]));
+    EXPECT_EQ(out[k].inf, want.inf) << k;
+    EXPECT_EQ(0, std::memcmp(out[k].ser, want.ser, 33)) << k;
+  }
+  // One combine passes through partial sums at infinity: P - P + Q = Q, P - P = infinity.
+  point through[] = {a[4], negate(native, a[4]), a[5], point{}};
+  compressed q = compress(native, sum(native, through, 4)), want = compress(native, a[5]);
+  EXPECT_EQ(0, std::memcmp(q.ser, want.ser, 33));
+  EXPECT_TRUE(sum(native, through, 2).inf);
+  EXPECT_TRUE(sum(native, through + 3, 1).inf);
+}
+
+// --- commitments, blind sums, tallies -----------------------------------------------------
+
+TEST_F(Layer, CommitIsDeterministicHidesNothingTwiceAndRefusesBadBlinds) {
+  key32 b = key32::of(0x11);
+  EXPECT_EQ(commit(b, 5), commit(b, 5));
+  EXPECT_NE(commit(b, 5), commit(b, 6));
+  EXPECT_NE(commit(b, 5), commit(key32::of(0x12), 5));
+  for (uint64_t v : {uint64_t{0}, uint64_t{1}, u64_max}) {
+    bytes c = commit(b, v);
+    EXPECT_TRUE(c[0] == 0x08 || c[0] == 0x09);
+  }
+  unsigned char out[33];
+  EXPECT_FALSE(secp256k1_pedersen_commit(ctx, out, key32::hex(order_hex).b, 1));
+  EXPECT_FALSE(secp256k1_pedersen_commit(ctx, out, key32{}.b, 0));  // the point at infinity
+  EXPECT_TRUE(secp256k1_pedersen_commit(ctx, out, key32{}.b, 7));
+}
+
+TEST_F(Layer, BlindSumAddsPositivesAndSubtractsNegatives) {
+  key32 b1 = key32::of(0x21), b2 = key32::of(0x42), sum;
+  const unsigned char* one[] = {b1.b};
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, sum.b, one, 1, 1));
+  EXPECT_EQ(0, std::memcmp(sum.b, b1.b, 32));
+  const unsigned char* same[] = {b1.b, b1.b};
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, sum.b, same, 2, 1));
+  EXPECT_EQ(0, std::memcmp(sum.b, key32{}.b, 32));  // zero is a valid sum
+  const unsigned char* negs[] = {b1.b};
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, sum.b, negs, 1, 0));
+  const unsigned char* back[] = {sum.b, b1.b};
+  key32 zero;
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, zero.b, back, 2, 2));
+  EXPECT_EQ(0, std::memcmp(zero.b, key32{}.b, 32));
+  // b1 + b2 wraps past n: 0x42.. + 0x21.. > n is not, but (n-1) + 2 is.
+  key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"), two = key32::of(0, 2);
+  const unsigned char* wrap[] = {top.b, two.b};
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, sum.b, wrap, 2, 2));
+  EXPECT_EQ(0, std::memcmp(sum.b, key32::of(0, 1).b, 32));
+  const unsigned char* both[] = {b1.b, b2.b};
+  EXPECT_FALSE(secp256k1_pedersen_blind_sum(ctx, sum.b, both, 2, 3));
+  EXPECT_FALSE(secp256k1_pedersen_blind_sum(ctx, sum.b, both, -1, 0));
+  key32 over = key32::hex(order_hex);
+  const unsigned char* bad[] = {b1.b, over.b};
+  EXPECT_FALSE(secp256k1_pedersen_blind_sum(ctx, sum.b, bad, 2, 1));
+}
+
+TEST_F(Layer, TallyBalancesThroughThePointAtInfinity) {
+  key32 b1 = key32::of(0x31), b2 = key32::of(0x52), b12;
+  const unsigned char* both[] = {b1.b, b2.b};
+  ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, b12.b, both, 2, 2));
+  bytes c1 = commit(b1, 40), c2 = commit(b2, 2), c12 = commit(b12, 42), c12_off = commit(b12, 43);
+  const unsigned char* pos[] = {c1.data(), c2.data()};
+  const unsigned char* neg[] = {c12.data()};
+  const unsigned char* neg_off[] = {c12_off.data()};
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, pos, 2, neg, 1, 0));
+  EXPECT_FALSE(secp256k1_pedersen_verify_tally(ctx, pos, 2, neg_off, 1, 0));
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, neg_off, 1, pos, 2, 1));  // excess: 43 - 42
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, pos, 2, neg_off, 1, -1));
+  EXPECT_FALSE(secp256k1_pedersen_verify_tally(ctx, pos, 2, neg_off, 1, 1));
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, nullptr, 0, nullptr, 0, 0));
+  // A commitment to a value with blind zero balances against the excess alone.
+  bytes plain = commit(key32{}, 9);
+  const unsigned char* p1[] = {plain.data()};
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, p1, 1, nullptr, 0, 9));
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, nullptr, 0, p1, 1, -9));
+  bytes max_plain = commit(key32{}, uint64_t{1} << 63);
+  const unsigned char* p2[] = {max_plain.data()};
+  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, nullptr, 0, p2, 1, std::numeric_limits<int64_t>::min()));
+  // A public key's prefix is not a commitment's.
+  bytes as_key = c1;
+  as_key[0] = static_cast<unsigned char>(as_key[0] - 6);
+  const unsigned char* bad[] = {as_key.data(), c2.data()};
+  EXPECT_FALSE(secp256k1_pedersen_verify_tally(ctx, bad, 2, neg, 1, 0));
+}
+
+// --- range proofs -------------------------------------------------------------------------
+
+struct round_trip_case {
+  uint64_t min, value;
+  int exp, min_bits;
+  uint64_t want_min, want_max;
+  int want_mantissa;
+};
+
+TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
+  const round_trip_case cases[] = {
+      {0, 0, 0, 0, 0, 0, 0},                          // an exact zero
+      {0, 1, 0, 0, 0, 1, 1},
+      {0, 0, 0, 64, 0, u64_max, 64},                  // the full 64-bit range, its lower end
+      {0, u64_max, 0, 0, 0, u64_max, 64},             // and its upper end
+      {0, u64_max, 0, 64, 0, u64_max, 64},
+      {1000, 1000, 0, 8, 1000, 1255, 8},              // value at the minimum
+      {1000, 1255, 0, 8, 1000, 1255, 8},              // value at the maximum
+      {0, 5, 0, 3, 0, 7, 3},                          // odd mantissa: a last ring of two
+      {0, 123456789, 3, 0, 789, 789 + 131071 * 1000, 17},  // low digits join the minimum
+      {7, 1007, 2, 4, 7, 7 + 15 * 100, 4},
+      {0, 12000000000000000000ull, 18, 4, 0, 15000000000000000000ull, 4},
+      {0, 42, -1, 20, 42, 42, 0},                     // exponent -1: the value itself
+      {5, u64_max, -1, 0, u64_max, u64_max, 0},
+      {u64_max, u64_max, 0, 0, u64_max, u64_max, 0},
+  };
+  key32 nonce = key32::of(0x5A);
+  for (const auto& t : cases) {
+    SCOPED_TRACE("min " + std::to_string(t.min) + " value " + std::to_string(t.value) + " exp " +
+                 std::to_string(t.exp) + " bits " + std::to_string(t.min_bits));
+    key32 blind = key32::of(0x13, static_cast<unsigned char>(t.value));
+    bytes c = commit(blind, t.value);
+    bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
+    ASSERT_FALSE(proof.empty());
+    EXPECT_LE(proof.size(), size_t(rangeproof_max_size));
+    if (t.want_mantissa == 64) {
+      EXPECT_EQ(proof.size(), size_t(rangeproof_max_size));
+    }
+
+    uint64_t lo = 0, hi = 0;
+    ASSERT_TRUE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), int(proof.size())));
+    EXPECT_EQ(lo, t.want_min);
+    EXPECT_EQ(hi, t.want_max);
+    EXPECT_TRUE(lo <= t.value && t.value <= hi);
+
+    int exp = 99, mantissa = 99;
+    uint64_t ilo = 1, ihi = 1;
+    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &ilo, &ihi, proof.data(), int(proof.size())));
+    EXPECT_EQ(exp, t.exp);
+    EXPECT_EQ(mantissa, t.want_mantissa);
+    EXPECT_EQ(ilo, lo);
+    EXPECT_EQ(ihi, hi);
+
+    key32 blind_out;
+    uint64_t value_out = 0;
+    unsigned char msg[16];
+    int msg_len = sizeof msg;
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b, &lo, &hi, c.data(),
+                                            proof.data(), int(proof.size())));
+    EXPECT_EQ(value_out, t.value);
+    EXPECT_EQ(0, std::memcmp(blind_out.b, blind.b, 32));
+    EXPECT_EQ(msg_len, 0);
+
+    key32 wrong = key32::of(0x5A, 1);
+    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, wrong.b, &lo, &hi,
+                                             c.data(), proof.data(), int(proof.size())));
+    EXPECT_FALSE(verify(commit(blind, t.value ^ 1), proof));
+  }
+}
+
+TEST_F(Layer, SigningIsDeterministicInTheNonce) {
+  key32 blind = key32::of(0x44);
+  bytes c = commit(blind, 77);
+  EXPECT_EQ(sign(c, blind, key32::of(1), 0, 0, 8, 77), sign(c, blind, key32::of(1), 0, 0, 8, 77));
+  EXPECT_NE(sign(c, blind, key32::of(1), 0, 0, 8, 77), sign(c, blind, key32::of(2), 0, 0, 8, 77));
+}
+
+TEST_F(Layer, ProofsOfCommitmentsWithAZeroBlindHandleTheInfinitePoint) {
+  // With blind zero and value = min, C - min·H is the point at infinity.
+  bytes c = commit(key32{}, 500);
+  for (int bits : {0, 2, 3}) {
+    bytes proof = sign(c, key32{}, key32::of(9), 500, 0, bits, 500);
+    ASSERT_FALSE(proof.empty()) << bits;
+    EXPECT_TRUE(verify(c, proof)) << bits;
+    key32 blind_out = key32::of(1);
+    uint64_t v = 0, lo, hi;
+    unsigned char msg[1];
+    int ml = 0;
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &v, msg, &ml, key32::of(9).b, &lo, &hi, c.data(),
+                                            proof.data(), int(proof.size())));
+    EXPECT_EQ(v, 500u);
+    EXPECT_EQ(0, std::memcmp(blind_out.b, key32{}.b, 32));
+  }
+}
+
+TEST_F(Layer, SigningRefusesWhatItCannotProve) {
+  key32 blind = key32::of(0x66), nonce = key32::of(0x77);
+  bytes c = commit(blind, 100);
+  struct bad_case {
+    const char* why;
+    uint64_t min;
+    int exp, bits;
+    uint64_t value;
+  } cases[] = {
+      {"value below the minimum", 101, 0, 0, 100},
+      {"exponent below -1", 0, -2, 0, 100},
+      {"exponent above 18", 0, 19, 0, 100},
+      {"min_bits above 64", 0, 0, 65, 100},
+      {"negative min_bits", 0, 0, -1, 100},
+      {"maximum above 2^64 - 1", 1, 0, 64, 100},
+      {"scaled maximum above 2^64 - 1", 0, 1, 61, 100},
+      {"value that the commitment does not hold", 0, 0, 0, 101},
+  };
+  for (const auto& t : cases) EXPECT_TRUE(sign(c, blind, nonce, t.min, t.exp, t.bits, t.value).empty()) << t.why;
+  bytes proof(rangeproof_max_size);
+  int len = 100;  // too small for 64 bits
+  EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), blind.b, nonce.b, 0, 64, 100));
+  key32 over = key32::hex(order_hex);
+  len = rangeproof_max_size;
+  EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
+}
+
+TEST_F(Layer, EveryFlippedBitOfASmallProofIsRejected) {
+  key32 blind = key32::of(0x19), nonce = key32::of(0x29);
+  bytes c = commit(blind, 1000 + 3 * 10 + 2 * 40);  // digits 3 and 2 of a 4-bit mantissa
+  bytes proof = sign(c, blind, nonce, 1000, 1, 4, 1000 + 110);
+  ASSERT_EQ(proof.size(), 10u + 1 + 32 + 32 + 8 * 32);
+  ASSERT_TRUE(verify(c, proof));
+  for (size_t i = 0; i < proof.size(); ++i) {
+    bytes bad = proof;
+    bad[i] ^= static_cast<unsigned char>(1u << (i % 8));
+    EXPECT_FALSE(verify(c, bad)) << "byte " << i;
+  }
+}
+
+TEST_F(Layer, MalformedProofsGiveZeroEverywhere) {
+  key32 blind = key32::of(0x3C), nonce = key32::of(0x4C);
+  bytes c = commit(blind, 9);
+  bytes proof = sign(c, blind, nonce, 0, 0, 4, 9);  // two rings: one stored digit commitment
+  ASSERT_TRUE(verify(c, proof));
+  const size_t x_off = 11, e0_off = 43, s_off = 75;
+  auto with = [&](size_t at, std::initializer_list<unsigned char> b) {
+    bytes p = proof;
+    std::copy(b.begin(), b.end(), p.begin() + at);
+    return p;
+  };
+  bytes x_off_curve = proof, s_too_big = proof, s_is_n = proof;
+  // X = 5 is not on the curve (5^3 + 7 = 132 has no square root modulo p).
+  std::fill(x_off_curve.begin() + x_off, x_off_curve.begin() + e0_off, 0);
+  x_off_curve[e0_off - 1] = 5;
+  std::fill(s_too_big.begin() + s_off, s_too_big.begin() + s_off + 32, 0xFF);
+  std::memcpy(s_is_n.data() + s_off, key32::hex(order_hex).b, 32);
+  bytes trailing = proof, short_one = proof;
+  trailing.push_back(0);
+  short_one.pop_back();
+  const std::pair<const char*, bytes> cases[] = {
+      {"empty", {}},
+      {"header only", bytes(proof.begin(), proof.begin() + 10)},
+      {"trailing byte", trailing},
+      {"missing byte", short_one},
+      {"exponent 19", with(0, {19})},
+      {"exponent -2", with(0, {0xFE})},
+      {"mantissa 65", with(1, {65})},
+      {"exponent -1 with a mantissa", with(0, {0xFF})},
+      {"maximum above 2^64 - 1", with(2, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"unused parity bit set", with(10, {static_cast<unsigned char>(proof[10] | 0x80)})},
+      {"X not on the curve", x_off_curve},
+      {"s above n", s_too_big},
+      {"s equal to n", s_is_n},
+  };
+  for (const auto& [why, p] : cases) {
+    SCOPED_TRACE(why);
+    const unsigned char* data = p.empty() ? nullptr : p.data();
+    int len = static_cast<int>(p.size());
+    uint64_t lo, hi, v;
+    int exp, mantissa, ml = 0;
+    key32 b;
+    unsigned char msg[1];
+    EXPECT_FALSE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), data, len));
+    EXPECT_FALSE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, data, len));
+    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, b.b, &v, msg, &ml, nonce.b, &lo, &hi, c.data(), data, len));
+  }
+  uint64_t lo, hi;
+  EXPECT_FALSE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), -1));
+  bytes not_commitment = c;
+  not_commitment[0] = 0x02;
+  EXPECT_FALSE(verify(not_commitment, proof));
+}
+
+TEST_F(Layer, AForgedDigitOutsideItsRingFailsToVerify) {
+  // The forger commits to a value whose top digit is 4 more than the one it proves: the
+  // implied last digit commitment then matches no member of its ring.
+  key32 blind = key32::of(0x71), nonce = key32::of(0x72);
+  for (auto [exp, bits, value] : {std::tuple{0, 4, uint64_t{9}}, std::tuple{0, 3, uint64_t{5}}, std::tuple{2, 6, uint64_t{4200}}}) {
+    uint64_t scale = exp ? 100 : 1;
+    int rings = (bits + 1) / 2;
+    uint64_t top = scale << (2 * (rings - 1));
+    bytes honest = commit(blind, value), forged = commit(blind, value + 4 * top);
+    bytes proof(rangeproof_max_size);
+    int len = rangeproof_max_size;
+    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, honest.data(), blind.b, nonce.b, exp,
+                                                  bits, value));
+    proof.resize(len);
+    EXPECT_TRUE(verify(honest, proof));  // the forger is the real prover when honest
+    len = rangeproof_max_size;
+    proof.resize(len);
+    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, forged.data(), blind.b, nonce.b, exp,
+                                                  bits, value));
+    proof.resize(len);
+    EXPECT_FALSE(verify(forged, proof)) << value + 4 * top;
+  }
+}
+
+}  // namespace
