@@ -56,48 +56,83 @@ bool findUserSection(const Module& module, const char* name, size_t& outIndex) {
   return false;
 }
 
+namespace {
+
+// Reads one function entry: its name, then its local names. Names past the function's
+// locals are read all the same, to stay aligned, and dropped. The codec changes its target
+// only once a whole string was read, so names go straight into their slots.
+void readFunctionNames(Serialization::MemoryInputStream& stream, ModuleNames::Function& function) {
+  Serialization::serialize(stream, function.name);
+  size_t numLocals = 0;
+  Serialization::serializeVarUInt32(stream, numLocals);
+  std::string dropped;
+  for (size_t j = 0; j < numLocals; ++j)
+    Serialization::serialize(stream, j < function.locals.size() ? function.locals[j] : dropped);
+}
+
+void logMalformedSection(const FatalSerializationException& exception) {
+  Log::printf(Log::Category::debug,
+              "FatalSerializationException while deserializing WASM user name section: %s\n",
+              exception.message.c_str());
+}
+
+// Reads the stored entries into a record's functions one at a time, until the stored count is
+// reached or the section proves malformed (which is logged once).
+class NameSectionReader {
+ public:
+  NameSectionReader(const Module& module, size_t numFunctions) : stream_(nullptr, 0) {
+    size_t index = 0;
+    if (!findUserSection(module, "name", index)) return;
+    const UserSection& section = module.userSections[index];
+    stream_ = Serialization::MemoryInputStream(section.data.data(), section.data.size());
+    try {
+      Serialization::serializeVarUInt32(stream_, numEntries_);
+      if (numEntries_ > numFunctions) numEntries_ = numFunctions;
+    } catch (FatalSerializationException exception) {
+      logMalformedSection(exception);
+    }
+  }
+
+  // Fills function `index` if the section has an entry for it.
+  void read(size_t index, ModuleNames::Function& function) {
+    if (index >= numEntries_) return;
+    try {
+      readFunctionNames(stream_, function);
+    } catch (FatalSerializationException exception) {
+      logMalformedSection(exception);
+      numEntries_ = 0;
+    }
+  }
+
+ private:
+  Serialization::MemoryInputStream stream_;
+  size_t numEntries_ = 0;
+};
+
+}  // namespace
+
 void getModuleNames(const Module& module, ModuleNames& outNames) {
-  for (const auto& import : module.functions.imports) {
+  // Each function's slots are made and filled in one pass, so that a large record is walked
+  // once rather than twice.
+  std::vector<ModuleNames::Function>& functions = outNames.functions;
+  NameSectionReader reader(module, functions.size() + module.functions.size());
+  for (size_t i = 0; i < functions.size(); ++i) reader.read(i, functions[i]);
+  functions.reserve(functions.size() + module.functions.size());
+  auto add = [&](size_t numLocals) {
     ModuleNames::Function function;
-    function.locals.resize(module.types[import.type.index]->parameters.size());
-    outNames.functions.push_back(std::move(function));
-  }
-  for (const FunctionDef& def : module.functions.defs) {
-    ModuleNames::Function function;
-    function.locals.resize(module.types[def.type.index]->parameters.size() +
-                           def.nonParameterLocalTypes.size());
-    outNames.functions.push_back(std::move(function));
-  }
+    function.locals.resize(numLocals);
+    reader.read(functions.size(), function);
+    functions.push_back(std::move(function));
+  };
+  for (const auto& import : module.functions.imports)
+    add(module.types[import.type.index]->parameters.size());
+  for (const FunctionDef& def : module.functions.defs)
+    add(module.types[def.type.index]->parameters.size() + def.nonParameterLocalTypes.size());
+
   outNames.types.resize(outNames.types.size() + module.types.size());
   outNames.tables.resize(outNames.tables.size() + module.tables.size());
   outNames.memories.resize(outNames.memories.size() + module.memories.size());
   outNames.globals.resize(outNames.globals.size() + module.globals.size());
-
-  size_t sectionIndex = 0;
-  if (!findUserSection(module, "name", sectionIndex)) return;
-  const UserSection& section = module.userSections[sectionIndex];
-  Serialization::MemoryInputStream stream(section.data.data(), section.data.size());
-  try {
-    size_t numFunctions = 0;
-    Serialization::serializeVarUInt32(stream, numFunctions);
-    if (numFunctions > outNames.functions.size()) numFunctions = outNames.functions.size();
-    for (size_t i = 0; i < numFunctions; ++i) {
-      ModuleNames::Function& function = outNames.functions[i];
-      Serialization::serialize(stream, function.name);
-      size_t numLocals = 0;
-      Serialization::serializeVarUInt32(stream, numLocals);
-      for (size_t j = 0; j < numLocals; ++j) {
-        // Names past the function's locals are read all the same, to stay aligned.
-        std::string localName;
-        Serialization::serialize(stream, localName);
-        if (j < function.locals.size()) function.locals[j] = std::move(localName);
-      }
-    }
-  } catch (FatalSerializationException exception) {
-    Log::printf(Log::Category::debug,
-                "FatalSerializationException while deserializing WASM user name section: %s\n",
-                exception.message.c_str());
-  }
 }
 
 namespace {
@@ -114,10 +149,18 @@ void checkReadable(const std::string& name, size_t function, const size_t* local
 }  // namespace
 
 void setModuleNames(Module& module, const ModuleNames& names) {
+  using Serialization::varUInt32Size;
+  // Checks every name and sizes the payload, so that a large one is not copied as it grows.
+  size_t payloadSize = varUInt32Size(names.functions.size());
   for (size_t i = 0; i < names.functions.size(); ++i) {
-    checkReadable(names.functions[i].name, i, nullptr);
-    for (size_t j = 0; j < names.functions[i].locals.size(); ++j)
-      checkReadable(names.functions[i].locals[j], i, &j);
+    const ModuleNames::Function& function = names.functions[i];
+    checkReadable(function.name, i, nullptr);
+    payloadSize += varUInt32Size(function.name.size()) + function.name.size() +
+                   varUInt32Size(function.locals.size());
+    for (size_t j = 0; j < function.locals.size(); ++j) {
+      checkReadable(function.locals[j], i, &j);
+      payloadSize += varUInt32Size(function.locals[j].size()) + function.locals[j].size();
+    }
   }
 
   size_t sectionIndex = 0;
@@ -127,6 +170,7 @@ void setModuleNames(Module& module, const ModuleNames& names) {
   }
 
   Serialization::ArrayOutputStream stream;
+  stream.reserve(payloadSize);
   const size_t numFunctions = names.functions.size();
   Serialization::serializeVarUInt32(stream, numFunctions);
   for (const ModuleNames::Function& function : names.functions) {

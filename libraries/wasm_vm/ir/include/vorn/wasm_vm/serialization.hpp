@@ -63,6 +63,16 @@ class ArrayOutputStream : public OutputStream {
   /// Always true: the vector can always grow (or throw std::bad_alloc).
   virtual bool canExtendBuffer(size_t numBytes) const;
 
+  /// Sets aside memory for `numBytes` bytes in all, so that writing that much never moves
+  /// the bytes already written. What is written, and getBytes, are unchanged. Throws
+  /// std::bad_alloc.
+  void reserve(size_t numBytes) {
+    const size_t nextIndex = next ? static_cast<size_t>(next - bytes.data()) : 0;
+    bytes.reserve(numBytes);
+    next = bytes.data() + nextIndex;
+    end = bytes.data() + bytes.size();
+  }
+
  protected:
   /// Grows the vector to the larger of the bytes needed and 7/5 of its size plus 32, so that
   /// appending is amortised constant time. Throws std::bad_alloc.
@@ -123,6 +133,13 @@ constexpr bool isOutput = std::is_base_of_v<OutputStream, Stream>;
 /// The longest string that the string codec reads.
 constexpr size_t maxStringBytes = 8191;
 
+/// The number of bytes of the LEB128 encoding of `value` (1 to 5 for 32-bit values).
+constexpr size_t varUInt32Size(size_t value) {
+  size_t size = 1;
+  while (value >>= 7) ++size;
+  return size;
+}
+
 /// LEB128 for 32-bit unsigned numbers.
 /// Decoding stores a value in 0..4294967295. It accepts over-long encodings of up to five
 /// bytes and throws FatalSerializationException ("Invalid unsigned LEB encoding: unused bits
@@ -136,14 +153,16 @@ void serializeVarUInt32(Stream& stream, Value& value) {
   static_assert(detail::isInput<Stream> || detail::isOutput<Stream>, "not a stream");
   if constexpr (detail::isInput<Stream>) {
     static_assert(!std::is_const_v<Value>, "decoding needs a value to write to");
-    uint8_t bytes[5] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < 5; ++i) {
-      bytes[i] = *stream.advance(1);
-      if (!(bytes[i] & 0x80)) break;
+    size_t result = 0;
+#pragma GCC unroll 5
+    for (unsigned i = 0; i < 5; ++i) {
+      const uint8_t byte = *stream.advance(1);
+      // The fifth byte may carry only bits 28..31 and no continuation.
+      if (i == 4 && (byte & 0xF0)) detail::throwUnusedBits();
+      result |= static_cast<size_t>(byte & 0x7F) << (7 * i);
+      if (!(byte & 0x80)) break;
     }
-    if (bytes[4] & 0xF0) detail::throwUnusedBits();
-    value = 0;
-    for (size_t i = 0; i < 5; ++i) value |= static_cast<size_t>(bytes[i] & 0x7F) << (7 * i);
+    value = result;
   } else {
     if (value > UINT32_MAX) detail::throwOutOfRange(value, 0, UINT32_MAX);
     size_t remaining = value;
@@ -171,8 +190,7 @@ void serialize(Stream& stream, String& string) {
     serializeVarUInt32(stream, size);
     const uint8_t* data = stream.advance(size);
     if (size > maxStringBytes) detail::throwStringTooLong(size);
-    string.resize(size);
-    if (size) std::memcpy(string.data(), data, size);
+    string.assign(reinterpret_cast<const char*>(data), size);
     string.shrink_to_fit();
   } else {
     size_t size = string.size();
