@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vorn/wasm_engine/ir.hpp>
+#include <vorn/wasm_vm/serialization.hpp>
 
 namespace IR {
 
