@@ -75,14 +75,28 @@ Int floatToInt(Float value, Float minValue, Float maxValue) {
   return static_cast<Int>(value);
 }
 
-// Bounds in each float type; all are exact powers of two (or -1).
-template <typename Float>
-struct Bounds {
-  static constexpr Float i32Min = -2147483648.0, i32Max = 2147483648.0;
-  static constexpr Float i64Min = -9223372036854775808.0, i64Max = 9223372036854775808.0;
-  static constexpr Float u32Max = 4294967296.0, u64Max = 18446744073709551616.0;
-  static constexpr Float uMin = -1.0;
-};
+// The bounds that compiled code relies on: [-2^(n-1), 2^(n-1)) for n-bit signed results and
+// (-1, 2^n) for unsigned ones, compared with the operand itself. They are exact in both types.
+template <typename Int, typename Float>
+constexpr Float upperBound() {
+  Float power = 1;
+  for (int i = 0; i < std::numeric_limits<Int>::digits; ++i) power *= 2;
+  return power;
+}
+template <typename Int, typename Float>
+constexpr Float lowerBound() {
+  return std::is_unsigned_v<Int> ? Float(-1) : -upperBound<Int, Float>();
+}
+static_assert(lowerBound<int32_t, double>() == -2147483648.0 && upperBound<int32_t, float>() == 2147483648.0f);
+static_assert(lowerBound<int64_t, float>() == -9223372036854775808.0f);
+static_assert(upperBound<uint32_t, double>() == 4294967296.0 && lowerBound<uint64_t, double>() == -1.0);
+static_assert(upperBound<uint64_t, double>() == 18446744073709551616.0);
+
+template <typename Int, typename Float>
+Int convertWithBounds(Float value) {
+  return floatToInt<Int, Float, std::is_unsigned_v<Int>>(value, lowerBound<Int, Float>(),
+                                                         upperBound<Int, Float>());
+}
 
 }  // namespace
 
@@ -99,37 +113,22 @@ double floatTruncf64f64(double value) { return floatTrunc(value); }
 float floatNearestf32f32(float value) { return floatNearest(value); }
 double floatNearestf64f64(double value) { return floatNearest(value); }
 
-int32_t floatToSignedInti32f32(float value) {
-  using B = Bounds<float>;
-  return floatToInt<int32_t, float, false>(value, B::i32Min, B::i32Max);
-}
-int32_t floatToSignedInti32f64(double value) {
-  using B = Bounds<double>;
-  return floatToInt<int32_t, double, false>(value, B::i32Min, B::i32Max);
-}
-int64_t floatToSignedInti64f32(float value) {
-  using B = Bounds<float>;
-  return floatToInt<int64_t, float, false>(value, B::i64Min, B::i64Max);
-}
-int64_t floatToSignedInti64f64(double value) {
-  using B = Bounds<double>;
-  return floatToInt<int64_t, double, false>(value, B::i64Min, B::i64Max);
-}
+int32_t floatToSignedInti32f32(float value) { return convertWithBounds<int32_t>(value); }
+int32_t floatToSignedInti32f64(double value) { return convertWithBounds<int32_t>(value); }
+int64_t floatToSignedInti64f32(float value) { return convertWithBounds<int64_t>(value); }
+int64_t floatToSignedInti64f64(double value) { return convertWithBounds<int64_t>(value); }
+// The unsigned results travel as the bit pattern of the signed integer of their width.
 int32_t floatToUnsignedInti32f32(float value) {
-  using B = Bounds<float>;
-  return static_cast<int32_t>(floatToInt<uint32_t, float, true>(value, B::uMin, B::u32Max));
+  return static_cast<int32_t>(convertWithBounds<uint32_t>(value));
 }
 int32_t floatToUnsignedInti32f64(double value) {
-  using B = Bounds<double>;
-  return static_cast<int32_t>(floatToInt<uint32_t, double, true>(value, B::uMin, B::u32Max));
+  return static_cast<int32_t>(convertWithBounds<uint32_t>(value));
 }
 int64_t floatToUnsignedInti64f32(float value) {
-  using B = Bounds<float>;
-  return static_cast<int64_t>(floatToInt<uint64_t, float, true>(value, B::uMin, B::u64Max));
+  return static_cast<int64_t>(convertWithBounds<uint64_t>(value));
 }
 int64_t floatToUnsignedInti64f64(double value) {
-  using B = Bounds<double>;
-  return static_cast<int64_t>(floatToInt<uint64_t, double, true>(value, B::uMin, B::u64Max));
+  return static_cast<int64_t>(convertWithBounds<uint64_t>(value));
 }
 
 void divideByZeroOrIntegerOverflowTrapnone() {

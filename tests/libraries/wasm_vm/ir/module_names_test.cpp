@@ -205,6 +205,16 @@ TEST(ModuleNames, TheFirstOfTwoNameSectionsIsReadAndWritten) {
   EXPECT_EQ(m.userSections[2].data, second);
 }
 
+// The message of the FatalSerializationException that setModuleNames throws.
+std::string refusal(IR::Module& m, const ModuleNames& names) {
+  try {
+    IR::setModuleNames(m, names);
+  } catch (const Serialization::FatalSerializationException& e) {
+    return e.message;
+  }
+  return "no error";
+}
+
 TEST(SetModuleNames, RefusesANameTheReaderWouldDropAndLeavesTheModuleAlone) {
   ModuleNames names = read(sampleModule());
   names.functions[0].name = "kept";
@@ -219,14 +229,9 @@ TEST(SetModuleNames, RefusesANameTheReaderWouldDropAndLeavesTheModuleAlone) {
     IR::Module m = sampleModule();
     if (hasSection) IR::setModuleNames(m, read(m));
     const std::vector<IR::UserSection> before = m.userSections;
-    try {
-      IR::setModuleNames(m, names);
-      ADD_FAILURE() << "no error";
-    } catch (const Serialization::FatalSerializationException& e) {
-      EXPECT_EQ(e.message,
-                "Trying to deserialize string of size : 8192, which is over by 0 bytes "
-                "(the name of local 2 of function 4)");
-    }
+    EXPECT_EQ(refusal(m, names),
+              "Trying to deserialize string of size : 8192, which is over by 0 bytes "
+              "(the name of local 2 of function 4)");
     ASSERT_EQ(m.userSections.size(), before.size());
     if (hasSection) {
       EXPECT_EQ(m.userSections[0].data, before[0].data);
@@ -236,14 +241,9 @@ TEST(SetModuleNames, RefusesANameTheReaderWouldDropAndLeavesTheModuleAlone) {
   names.functions[4].locals[2].clear();
   names.functions[1].name = std::string(10000, 'z');
   IR::Module m;
-  try {
-    IR::setModuleNames(m, names);
-    ADD_FAILURE() << "no error";
-  } catch (const Serialization::FatalSerializationException& e) {
-    EXPECT_EQ(e.message,
-              "Trying to deserialize string of size : 10000, which is over by 1808 bytes "
-              "(the name of function 1)");
-  }
+  EXPECT_EQ(refusal(m, names),
+            "Trying to deserialize string of size : 10000, which is over by 1808 bytes "
+            "(the name of function 1)");
   EXPECT_TRUE(m.userSections.empty());
 }
 

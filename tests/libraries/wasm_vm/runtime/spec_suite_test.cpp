@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -221,11 +220,12 @@ std::optional<Target> targetOf(const std::string& invoke, const std::vector<Valu
   static const std::map<std::string, std::string> rounding = {
       {"min", "floatMin"},     {"max", "floatMax"},     {"ceil", "floatCeil"},
       {"floor", "floatFloor"}, {"trunc", "floatTrunc"}, {"nearest", "floatNearest"}};
-  static const std::regex conversion(R"((i32|i64)\.trunc_(f32|f64)_(s|u))");
-  std::smatch m;
-  if (std::regex_match(invoke, m, conversion)) {
-    return Target{m[3] == "s" ? "coreIntrinsics.floatToSignedInt" : "coreIntrinsics.floatToUnsignedInt",
-                  m[1] == "i32" ? ResultType::i32 : ResultType::i64};
+  // iNN.trunc_fMM_s and _u; the saturating forms are not intrinsics.
+  const std::string result = invoke.substr(0, 4), rest = invoke.size() > 4 ? invoke.substr(4) : "";
+  if ((result == "i32." || result == "i64.") &&
+      (rest == "trunc_f32_s" || rest == "trunc_f64_s" || rest == "trunc_f32_u" || rest == "trunc_f64_u")) {
+    return Target{rest.back() == 's' ? "coreIntrinsics.floatToSignedInt" : "coreIntrinsics.floatToUnsignedInt",
+                  result == "i32." ? ResultType::i32 : ResultType::i64};
   }
   std::string op = invoke;
   if (op.rfind("f32.", 0) == 0 || op.rfind("f64.", 0) == 0) op.erase(0, 4);
