@@ -33,9 +33,10 @@ class Function {
   void* _code;
 };
 
-/// The function registered under `name` with signature `type`, or null.
+/// The function registered under `name` with signature `type`, or null. Thread-safe; throws
+/// nothing.
 const Function* find(const std::string& name, const IR::FunctionType* type);
-/// Every registered function, in the order of registration.
+/// Every registered function, in the order of registration. Throws only std::bad_alloc.
 std::vector<const Function*> getAll();
 
 /// The WebAssembly type that a C++ parameter or result type travels as.

@@ -15,7 +15,8 @@ using Sink = std::function<void(Category, const std::string& line)>;
 void printf(Category category, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 /// Installs `sink` and returns the one it replaces. An empty sink restores the default,
-/// which writes every line to standard error.
+/// which writes every line to standard error. A sink must not log itself: calls are
+/// serialized by a lock that is held while the sink runs.
 Sink setSink(Sink sink);
 
 }  // namespace Log
