@@ -1,6 +1,8 @@
 // The "name" section reader and writer on modules of 10^3 and 10^5 functions (the cost per
 // name must not grow with the module), and LEB128 decoding through the streams against a
 // plain loop over the same bytes.
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +40,16 @@ struct NamedModule {
   }
 };
 
+// A record of 10^5 functions takes tens of megabytes. By default the allocator hands such
+// memory back to the kernel when it is freed and faults it in again on the next iteration,
+// whose cost depends on the machine's load rather than on the code measured; keep it instead.
+void keepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+}
+
 void namesRead(benchmark::State& state, size_t functions) {
+  keepFreedMemory();
   const NamedModule m(functions);
   for (auto _ : state) {
     auto names = std::make_unique<IR::ModuleNames>();
@@ -53,6 +64,7 @@ void namesRead(benchmark::State& state, size_t functions) {
 }
 
 void namesWrite(benchmark::State& state, size_t functions) {
+  keepFreedMemory();
   NamedModule m(functions);
   for (auto _ : state) {
     IR::setModuleNames(m.module, m.names);

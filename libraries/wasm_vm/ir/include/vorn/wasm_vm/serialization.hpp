@@ -108,7 +108,7 @@ class InputStream {
 };
 
 /// An input stream over a block of memory that the caller keeps alive meanwhile.
-class MemoryInputStream : public InputStream {
+class MemoryInputStream final : public InputStream {
  public:
   MemoryInputStream(const uint8_t* begin, size_t numBytes) : InputStream(begin, begin + numBytes) {}
 
@@ -116,7 +116,7 @@ class MemoryInputStream : public InputStream {
 
  protected:
   /// Always throws FatalSerializationException ("expected data but found end of stream").
-  void getMoreData(size_t numBytes) override;
+  [[noreturn]] void getMoreData(size_t numBytes) override;
 };
 
 namespace detail {
