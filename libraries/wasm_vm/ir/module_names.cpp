@@ -149,17 +149,19 @@ void checkReadable(const std::string& name, size_t function, const size_t* local
 }  // namespace
 
 void setModuleNames(Module& module, const ModuleNames& names) {
-  using Serialization::varUInt32Size;
-  // Checks every name and sizes the payload, so that a large one is not copied as it grows.
-  size_t payloadSize = varUInt32Size(names.functions.size());
-  for (size_t i = 0; i < names.functions.size(); ++i) {
+  // The payload is complete before the module changes, so a refused name leaves it as it was.
+  Serialization::ArrayOutputStream stream;
+  const size_t numFunctions = names.functions.size();
+  Serialization::serializeVarUInt32(stream, numFunctions);
+  for (size_t i = 0; i < numFunctions; ++i) {
     const ModuleNames::Function& function = names.functions[i];
     checkReadable(function.name, i, nullptr);
-    payloadSize += varUInt32Size(function.name.size()) + function.name.size() +
-                   varUInt32Size(function.locals.size());
-    for (size_t j = 0; j < function.locals.size(); ++j) {
+    Serialization::serialize(stream, function.name);
+    const size_t numLocals = function.locals.size();
+    Serialization::serializeVarUInt32(stream, numLocals);
+    for (size_t j = 0; j < numLocals; ++j) {
       checkReadable(function.locals[j], i, &j);
-      payloadSize += varUInt32Size(function.locals[j].size()) + function.locals[j].size();
+      Serialization::serialize(stream, function.locals[j]);
     }
   }
 
@@ -167,17 +169,6 @@ void setModuleNames(Module& module, const ModuleNames& names) {
   if (!findUserSection(module, "name", sectionIndex)) {
     sectionIndex = module.userSections.size();
     module.userSections.push_back(UserSection{"name", {}});
-  }
-
-  Serialization::ArrayOutputStream stream;
-  stream.reserve(payloadSize);
-  const size_t numFunctions = names.functions.size();
-  Serialization::serializeVarUInt32(stream, numFunctions);
-  for (const ModuleNames::Function& function : names.functions) {
-    Serialization::serialize(stream, function.name);
-    const size_t numLocals = function.locals.size();
-    Serialization::serializeVarUInt32(stream, numLocals);
-    for (const std::string& local : function.locals) Serialization::serialize(stream, local);
   }
   module.userSections[sectionIndex].data = stream.getBytes();
 }

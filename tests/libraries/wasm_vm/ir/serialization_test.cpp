@@ -157,17 +157,6 @@ TEST(ArrayOutputStream, GrowsBySevenFifthsPlus32AndHandsOverExactlyWhatWasWritte
   EXPECT_EQ(big.bufferSize(), 100u);
   EXPECT_TRUE(big.canExtendBuffer(1));
 
-  // Reserving memory, before or after writing, changes neither the sizes nor the bytes.
-  InspectedOutput reserved;
-  reserved.reserve(40);
-  *reserved.advance(1) = 1;
-  EXPECT_EQ(reserved.bufferSize(), 32u);
-  reserved.reserve(5000);
-  for (int i = 0; i < 40; ++i) *reserved.advance(1) = 2;
-  EXPECT_EQ(reserved.bufferSize(), 76u);
-  Bytes expected(41, 2);
-  expected[0] = 1;
-  EXPECT_EQ(reserved.getBytes(), expected);
 }
 
 TEST(OutputStream, RefusesToWritePastABufferThatDidNotGrow) {

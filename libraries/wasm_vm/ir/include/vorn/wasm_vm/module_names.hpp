@@ -46,9 +46,10 @@ void getModuleNames(const Module& module, ModuleNames& outNames);
 /// payload of the module's first "name" section, appending that section when there is none.
 /// Types, tables, memories and globals are not written.
 /// Throws Serialization::FatalSerializationException ("Trying to deserialize string of size :
-/// ...", naming the function and local) and leaves the module untouched when a name is longer
-/// than the reader accepts (8192 bytes or more); throws it with the LEB128 out-of-range message
-/// for a count above 4294967295.
+/// ...", naming the function and local) when a name is longer than the reader accepts (8192
+/// bytes or more), and with the LEB128 out-of-range message for a count above 4294967295. The
+/// module is changed only once the whole payload is written, so any failure leaves it as it
+/// was.
 void setModuleNames(Module& module, const ModuleNames& names);
 
 }  // namespace IR

@@ -63,15 +63,6 @@ class ArrayOutputStream : public OutputStream {
   /// Always true: the vector can always grow (or throw std::bad_alloc).
   virtual bool canExtendBuffer(size_t numBytes) const;
 
-  /// Sets aside memory for `numBytes` bytes in all, so that writing that much never moves
-  /// the bytes already written. What is written, and getBytes, are unchanged. Throws
-  /// std::bad_alloc.
-  void reserve(size_t numBytes) {
-    const size_t nextIndex = next ? static_cast<size_t>(next - bytes.data()) : 0;
-    bytes.reserve(numBytes);
-    next = bytes.data() + nextIndex;
-    end = bytes.data() + bytes.size();
-  }
 
  protected:
   /// Grows the vector to the larger of the bytes needed and 7/5 of its size plus 32, so that
@@ -132,13 +123,6 @@ constexpr bool isOutput = std::is_base_of_v<OutputStream, Stream>;
 
 /// The longest string that the string codec reads.
 constexpr size_t maxStringBytes = 8191;
-
-/// The number of bytes of the LEB128 encoding of `value` (1 to 5 for 32-bit values).
-constexpr size_t varUInt32Size(size_t value) {
-  size_t size = 1;
-  while (value >>= 7) ++size;
-  return size;
-}
 
 /// LEB128 for 32-bit unsigned numbers.
 /// Decoding stores a value in 0..4294967295. It accepts over-long encodings of up to five
