@@ -21,7 +21,7 @@ DEMO_SECTION(10, "Chain names and configuration") {
               velqa::chain::name_to_string(cfg::owner_name).c_str(),
               velqa::chain::name_to_string(cfg::active_name).c_str(),
               velqa::chain::name_to_string(cfg::producers_account_name).c_str());
-  std::printf("a block every %u ms; at most %u us of CPU per block, %u bytes of net\n",
+  std::printf("a block every %u ms; a budget of %u CPU units and %u bytes of net per block\n",
               cfg::block_interval_ms, cfg::default_max_block_cpu_usage,
               cfg::default_max_block_net_usage);
   std::printf("contract memory at most %u bytes in pages of %u bytes\n",
