@@ -13,7 +13,8 @@
 //       Capture on the way out: a vorn::exception gains a message holding the values (named
 //       by their source text) and travels on; a std::exception becomes a vorn::exception with
 //       code 13; anything else becomes vorn::unhandled_exception;
-//       boost::interprocess::bad_alloc passes untouched.
+//       boost::interprocess::bad_alloc passes untouched. The values form a non-empty
+//       Boost.Preprocessor sequence; each is named by its source text ("*this", "o").
 //
 // Messages and values are built only on the failure path.
 #include <memory>
