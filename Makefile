@@ -26,7 +26,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
 	@$(BUILD)/examples/demo/vorn_demo
