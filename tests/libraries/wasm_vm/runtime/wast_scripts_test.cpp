@@ -268,9 +268,9 @@ std::optional<Cause> causeOfMessage(const std::string& message) {
 
 // --- the scripts --------------------------------------------------------------------------
 
-class SpecSuite : public ::testing::TestWithParam<const char*> {};
+class WastScripts : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(SpecSuite, IntrinsicsAgreeWithTheScript) {
+TEST_P(WastScripts, IntrinsicsAgreeWithTheScript) {
   VORN_REQUIRE_TESTDATA(dir, "wasm-spec");
   const std::string file = GetParam();
   if (!std::filesystem::exists(dir / file)) GTEST_SKIP() << file << " is not in " << dir;
@@ -346,7 +346,7 @@ TEST_P(SpecSuite, IntrinsicsAgreeWithTheScript) {
   RecordProperty("assert_trap", static_cast<int>(traps));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, SpecSuite,
+INSTANTIATE_TEST_SUITE_P(Scripts, WastScripts,
                          ::testing::Values("f32.wast", "f64.wast", "conversions.wast", "float_misc.wast"),
                          [](const auto& info) {
                            std::string n = info.param;
