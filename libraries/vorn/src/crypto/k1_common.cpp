@@ -9,6 +9,7 @@
 
 #include <vorn/core/base58.hpp>
 #include <vorn/core/variant.hpp>
+#include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
 
 #include "k1_context.hpp"
@@ -95,11 +96,7 @@ std::string public_key::to_base58() const {
 }
 
 std::string public_key::to_base58(const public_key_data& key) {
-  const vorn::sha256 check = vorn::sha256::hash(key.data, sizeof(key));
-  vorn::array<char, 37> data;
-  std::memcpy(data.data, key.data, sizeof(key));
-  std::memcpy(data.data + sizeof(key), check.data(), 4);
-  return vorn::to_base58(data.data, sizeof(data));
+  return vorn::crypto::detail::checksummed_key_text(key);
 }
 
 public_key public_key::from_base58(const std::string& b58) {

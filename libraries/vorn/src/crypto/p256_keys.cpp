@@ -13,6 +13,7 @@
 #include <vorn/core/bigint.hpp>
 #include <vorn/core/openssl.hpp>
 #include <vorn/core/variant.hpp>
+#include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
 
 namespace vorn::crypto::r1 {
@@ -556,12 +557,7 @@ public_key_point_data public_key::serialize_ecc_point() const {
 }
 
 std::string public_key::to_base58() const {
-  public_key_data key = serialize();
-  vorn::sha256 check = vorn::sha256::hash(key.data, sizeof(key));
-  vorn::array<char, 37> data;
-  std::memcpy(data.data, key.data, sizeof(key));
-  std::memcpy(data.data + sizeof(key), check.data(), 4);
-  return vorn::to_base58(data.data, sizeof(data));
+  return vorn::crypto::detail::checksummed_key_text(serialize());
 }
 
 public_key public_key::from_base58(const std::string& b58) {
