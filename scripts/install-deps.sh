@@ -10,6 +10,7 @@ packages=(
   libboost-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
+  valgrind
 )
 
 missing=()
