@@ -63,8 +63,9 @@ void evp_hash(const char* algorithm, const char* data, size_t length, char* out)
 class sha256 : public detail::digest_bytes<32> {
  public:
   sha256() = default;
-  /// The digest whose bytes are the 64 hex digits of `hex`. Throws vorn::exception
-  /// when the text is not 64 hex digits.
+  /// The digest whose bytes are the 64 hex digits (of either case) of `hex`. Throws
+  /// vorn::exception when the text is not 64 hex digits, naming its length or the position
+  /// of its first bad character but never the text, which may be a secret.
   explicit sha256(const std::string& hex);
   /// The digest of `length` bytes at `data`.
   sha256(const char* data, size_t length);
@@ -125,9 +126,11 @@ std::ostream& operator<<(std::ostream& os, const sha512& h);
 
 /// A digest's variant form is its lower-case hex text.
 void to_variant(const sha256& h, variant& v);
-/// Reads 64 hex digits. Throws vorn::exception on any other text.
+/// Reads 64 hex digits of either case. Throws vorn::exception, and leaves `h` unchanged, on
+/// any other text or a variant that is no string; the message never holds the text.
 void from_variant(const variant& v, sha256& h);
 void to_variant(const sha512& h, variant& v);
+/// Reads 128 hex digits; throws as the sha256 conversion does.
 void from_variant(const variant& v, sha512& h);
 
 }  // namespace vorn
