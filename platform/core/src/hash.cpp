@@ -3,8 +3,10 @@
 #include <cstring>
 #include <ostream>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <vorn/core/ctime.hpp>
 #include <vorn/core/exception_base.hpp>
 #include <vorn/core/variant.hpp>
 
@@ -60,6 +62,11 @@ void evp_hash(const char* algorithm, const char* data, size_t length, char* out)
   if (EVP_Digest(data, length, reinterpret_cast<unsigned char*>(out), nullptr, digest(algorithm),
                  nullptr) != 1)
     openssl_failed("compute a digest");
+}
+
+bool equal_bytes(const void* a, const void* b, size_t n) {
+  // The result decides branches (the key code's empty-key checks) and is public from here.
+  return ctime::declassify(CRYPTO_memcmp(a, b, n)) == 0;
 }
 
 }  // namespace detail

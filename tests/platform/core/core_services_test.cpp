@@ -61,6 +61,24 @@ TEST(Digests, DefaultIsZeroAndOrderIsBytewise) {
   EXPECT_LT(one, high);  // byte 0 is the most significant, and compares unsigned
 }
 
+// Equality must look at every byte: a pair that differs in any one of them is unequal.
+TEST(Digests, EqualityLooksAtEveryByte) {
+  for (size_t i : {size_t{0}, size_t{17}, size_t{31}}) {
+    vorn::sha256 a, b;
+    b.data()[i] = 1;
+    EXPECT_FALSE(a == b) << i;
+    EXPECT_TRUE(a != b) << i;
+    b.data()[i] = 0;
+    EXPECT_TRUE(a == b) << i;
+  }
+  vorn::sha512 a, b;
+  b.data()[63] = 1;
+  EXPECT_NE(a, b);
+  vorn::ripemd160 c, d;
+  d.data()[19] = 1;
+  EXPECT_NE(c, d);
+}
+
 TEST(Digests, VariantRoundTripAndBadText) {
   vorn::sha256 h = vorn::sha256::hash("x");
   vorn::variant v(h);

@@ -14,6 +14,9 @@ class variant;
 
 namespace detail {
 
+/// Whether the `n` bytes at `a` and `b` are equal, in a time that depends on `n` alone.
+bool equal_bytes(const void* a, const void* b, size_t n);
+
 /// The shared shape of the digest types: N bytes, all zero by default, compared as bytes.
 template <size_t N>
 class digest_bytes {
@@ -24,8 +27,10 @@ class digest_bytes {
   const char* data() const { return reinterpret_cast<const char*>(_bytes); }
   static constexpr size_t data_size() { return N; }
 
+  /// Equality (and `!=`) in constant time: a sha256 also holds K1 secrets and a sha512
+  /// shared secrets. The ordering below is not constant time.
   friend bool operator==(const digest_bytes& a, const digest_bytes& b) {
-    return std::memcmp(a._bytes, b._bytes, N) == 0;
+    return equal_bytes(a._bytes, b._bytes, N);
   }
   friend std::strong_ordering operator<=>(const digest_bytes& a, const digest_bytes& b) {
     int c = std::memcmp(a._bytes, b._bytes, N);
