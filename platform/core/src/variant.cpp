@@ -143,12 +143,30 @@ static I parse_integer(const std::string& s, const char* wanted) {
   return out;
 }
 
+// A double converts when its truncation fits the target: -2^63 <= d < 2^63 for int64 and
+// -1 < d < 2^64 for uint64 (both bounds are exact doubles). NaN fails every comparison.
+[[noreturn]] static void out_of_range(double d, const char* wanted) {
+  throw exception(log_message(VORN_LOG_CONTEXT(error),
+                              "the double ${value} is outside the range of ${wanted}",
+                              mutable_variant_object()("value", d)("wanted", wanted)));
+}
+
+static int64_t double_to_int64(double d) {
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) out_of_range(d, "int64");
+  return static_cast<int64_t>(d);
+}
+
+static uint64_t double_to_uint64(double d) {
+  if (!(d > -1.0 && d < 18446744073709551616.0)) out_of_range(d, "uint64");
+  return static_cast<uint64_t>(d);
+}
+
 int64_t variant::as_int64() const {
   switch (_type) {
     case bool_type: return _v._bool;
     case int64_type: return _v._int;
     case uint64_type: return static_cast<int64_t>(_v._uint);
-    case double_type: return static_cast<int64_t>(_v._double);
+    case double_type: return double_to_int64(_v._double);
     case string_type: return parse_integer<int64_t>(*_v._string, "int64");
     default: wrong_type(_type, "int64");
   }
@@ -159,7 +177,7 @@ uint64_t variant::as_uint64() const {
     case bool_type: return _v._bool;
     case int64_type: return static_cast<uint64_t>(_v._int);
     case uint64_type: return _v._uint;
-    case double_type: return static_cast<uint64_t>(_v._double);
+    case double_type: return double_to_uint64(_v._double);
     case string_type: return parse_integer<uint64_t>(*_v._string, "uint64");
     default: wrong_type(_type, "uint64");
   }

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +259,56 @@ TEST(Variant, ValuesAndTexts) {
   EXPECT_EQ(obj.as_string(), R"({"a":1,"b":"x"})");
   EXPECT_THROW(vorn::variant("12x").as_uint64(), vorn::exception);
   EXPECT_THROW(vorn::variant(3).get_string(), vorn::exception);
+}
+
+// A double reads as an integer when its truncation fits, and throws otherwise: converting
+// it anyway would be undefined behaviour.
+TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double two63 = 9223372036854775808.0, two64 = 18446744073709551616.0;
+  const struct {
+    double value;
+    std::optional<int64_t> as_int64;
+    std::optional<uint64_t> as_uint64;
+  } cases[] = {
+      {-1.9, -1, std::nullopt},
+      {-1.0, -1, std::nullopt},
+      {-0.5, 0, 0},
+      {2.9, 2, 2},
+      {-two63, INT64_MIN, std::nullopt},
+      {std::nextafter(two63, 0.0), 9223372036854774784, 9223372036854774784u},
+      {two63, std::nullopt, 9223372036854775808u},
+      {std::nextafter(two64, 0.0), std::nullopt, 18446744073709549568u},
+      {two64, std::nullopt, std::nullopt},
+      {1e300, std::nullopt, std::nullopt},
+      {-1e300, std::nullopt, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt},
+      {nan, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value);
+    const vorn::variant v(c.value);
+    if (c.as_int64) {
+      EXPECT_EQ(v.as_int64(), *c.as_int64);
+    } else {
+      try {
+        v.as_int64();
+        ADD_FAILURE() << "read as int64";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of int64");
+      }
+    }
+    if (c.as_uint64) {
+      EXPECT_EQ(v.as_uint64(), *c.as_uint64);
+    } else {
+      try {
+        v.as_uint64();
+        ADD_FAILURE() << "read as uint64";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of uint64");
+      }
+    }
+  }
 }
 
 TEST(Variant, BlobFromHexTextAndCopies) {

@@ -78,7 +78,9 @@ class variant {
   /// The value as text: strings as they are, numbers in decimal, bools as "true"/"false",
   /// byte vectors as lower-case hex, null as "null", arrays and objects as JSON-like text.
   std::string as_string() const;
-  /// Throws vorn::exception when the variant is not a number or a decimal string.
+  /// The value as an integer; a double is truncated toward zero. Throws vorn::exception when
+  /// the variant is not a number or a decimal string, or is a double that is NaN or whose
+  /// truncation lies outside the target's range (the message names the value and the type).
   int64_t as_int64() const;
   uint64_t as_uint64() const;
   bool as_bool() const;
