@@ -1,5 +1,6 @@
 #pragma once
-// Locates the public test vectors: $VORN_TESTDATA, else the shared tree beside the project.
+// Locates the public test vectors: $VORN_TESTDATA when set, else tests/vectors of the source
+// tree. The vectors are part of the tree, so a missing file fails the test that reads it.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,14 +11,20 @@
 
 namespace vorn::testing {
 
-/// The directory `sub` of the test vectors, or an empty path when it is absent.
-inline std::filesystem::path testdata_dir(const std::string& sub) {
+/// The directory that holds the vector sets.
+inline std::filesystem::path testdata_root() {
   const char* env = std::getenv("VORN_TESTDATA");
-  std::filesystem::path root = env && *env ? env : VORN_TESTDATA_DEFAULT;
-  std::filesystem::path dir = root / sub;
-  return std::filesystem::is_directory(dir) ? dir : std::filesystem::path();
+  return env && *env ? std::filesystem::path(env) : std::filesystem::path(VORN_TESTDATA_DEFAULT);
 }
 
+/// The file `name` of the vector set `set` (a directory under the root), or an empty path
+/// when there is no such file.
+inline std::filesystem::path testdata_file(const std::string& set, const std::string& name) {
+  std::filesystem::path p = testdata_root() / set / name;
+  return std::filesystem::is_regular_file(p) ? p : std::filesystem::path();
+}
+
+/// The bytes of the file at `p`, or an empty string when it cannot be read.
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream ss;
@@ -27,9 +34,12 @@ inline std::string read_file(const std::filesystem::path& p) {
 
 }  // namespace vorn::testing
 
-/// Skips the current test with a clear message when the vectors of `sub` are absent.
-#define VORN_REQUIRE_TESTDATA(var, sub)                                                  \
-  const std::filesystem::path var = ::vorn::testing::testdata_dir(sub);                  \
-  if (var.empty())                                                                       \
-  GTEST_SKIP() << "test vectors '" << (sub) << "' not found: set VORN_TESTDATA to the "  \
-               << "directory that holds them (default " VORN_TESTDATA_DEFAULT ")"
+/// Declares `var`, the path of the file `name` of the vector set `set`, and fails the
+/// current test with a message saying where it was looked for when the file is absent.
+#define VORN_REQUIRE_TESTDATA(var, set, name)                                                 \
+  const std::filesystem::path var = ::vorn::testing::testdata_file(set, name);                \
+  if (var.empty())                                                                            \
+  GTEST_FAIL() << "test vectors " << (set) << "/" << (name) << " not found in "               \
+               << ::vorn::testing::testdata_root()                                            \
+               << ": they live in tests/vectors/ (made by scripts/convert-vectors.py); "     \
+               << "VORN_TESTDATA, when set, names another directory that holds them"

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <ostream>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <vorn/core/ctime.hpp>
 #include <vorn/core/exception_base.hpp>
 #include <vorn/core/variant.hpp>
 
@@ -62,15 +64,29 @@ void evp_hash(const char* algorithm, const char* data, size_t length, char* out)
     openssl_failed("compute a digest");
 }
 
+bool equal_bytes(const void* a, const void* b, size_t n) {
+  // The result decides branches (the key code's empty-key checks) and is public from here.
+  return ctime::declassify(CRYPTO_memcmp(a, b, n)) == 0;
+}
+
 }  // namespace detail
 
-sha256::sha256(const std::string& hex) {
-  if (hex.size() != 64 || from_hex(hex, data(), data_size()) != 32) {
+// Digest texts may be secrets (a K1 private key's text is its sha256's), so a wrong text is
+// reported by its length, and from_hex names only the position of a bad digit.
+template <typename Digest>
+static void digest_from_hex(const std::string& text, Digest& h, const char* type) {
+  if (text.size() != 2 * h.data_size()) {
     throw exception(log_message(VORN_LOG_CONTEXT(error),
-                                "sha256 text must be 64 hex digits, got \"${text}\"",
-                                mutable_variant_object()("text", hex)));
+                                "${type} text must be ${n} hex digits, got ${length} characters",
+                                mutable_variant_object()("type", type)("n", 2 * h.data_size())(
+                                    "length", text.size())));
   }
+  Digest decoded;  // `h` is left as it was when the text is refused
+  from_hex(text, decoded.data(), decoded.data_size());
+  h = decoded;
 }
+
+sha256::sha256(const std::string& hex) { digest_from_hex(hex, *this, "sha256"); }
 
 sha256::sha256(const char* d, size_t length) { detail::evp_hash("SHA256", d, length, data()); }
 
@@ -116,13 +132,7 @@ std::ostream& operator<<(std::ostream& os, const sha512& h) { return os << h.str
 
 template <typename Digest>
 static void digest_from_variant(const variant& v, Digest& h, const char* type) {
-  const std::string& text = v.get_string();
-  if (text.size() != 2 * h.data_size() || from_hex(text, h.data(), h.data_size()) != h.data_size()) {
-    throw exception(log_message(VORN_LOG_CONTEXT(error),
-                                "${type} text must be ${n} hex digits, got \"${text}\"",
-                                mutable_variant_object()("type", type)("n", 2 * h.data_size())(
-                                    "text", text)));
-  }
+  digest_from_hex(v.get_string(), h, type);
 }
 
 void to_variant(const sha256& h, variant& v) { v = variant(h.str()); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include <vorn/core/ctime.hpp>
 #include <vorn/core/exception_base.hpp>
 
 namespace vorn {
@@ -142,12 +143,30 @@ static I parse_integer(const std::string& s, const char* wanted) {
   return out;
 }
 
+// A double converts when its truncation fits the target: -2^63 <= d < 2^63 for int64 and
+// -1 < d < 2^64 for uint64 (both bounds are exact doubles). NaN fails every comparison.
+[[noreturn]] static void out_of_range(double d, const char* wanted) {
+  throw exception(log_message(VORN_LOG_CONTEXT(error),
+                              "the double ${value} is outside the range of ${wanted}",
+                              mutable_variant_object()("value", d)("wanted", wanted)));
+}
+
+static int64_t double_to_int64(double d) {
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) out_of_range(d, "int64");
+  return static_cast<int64_t>(d);
+}
+
+static uint64_t double_to_uint64(double d) {
+  if (!(d > -1.0 && d < 18446744073709551616.0)) out_of_range(d, "uint64");
+  return static_cast<uint64_t>(d);
+}
+
 int64_t variant::as_int64() const {
   switch (_type) {
     case bool_type: return _v._bool;
     case int64_type: return _v._int;
     case uint64_type: return static_cast<int64_t>(_v._uint);
-    case double_type: return static_cast<int64_t>(_v._double);
+    case double_type: return double_to_int64(_v._double);
     case string_type: return parse_integer<int64_t>(*_v._string, "int64");
     default: wrong_type(_type, "int64");
   }
@@ -158,7 +177,7 @@ uint64_t variant::as_uint64() const {
     case bool_type: return _v._bool;
     case int64_type: return static_cast<uint64_t>(_v._int);
     case uint64_type: return _v._uint;
-    case double_type: return static_cast<uint64_t>(_v._double);
+    case double_type: return double_to_uint64(_v._double);
     case string_type: return parse_integer<uint64_t>(*_v._string, "uint64");
     default: wrong_type(_type, "uint64");
   }
@@ -249,41 +268,75 @@ void from_variant(const variant& in, blob& out) {
 void to_variant(const std::string& v, variant& out) { out = variant(std::string(v)); }
 void from_variant(const variant& in, std::string& out) { out = in.as_string(); }
 
+// Hex code that may carry secrets (private-key texts): no table is indexed by a digit and
+// no branch depends on one, so its time and memory accesses depend only on the length.
+namespace {
+
+// All ones when lo <= c <= hi, else zero. The operands are below 256, so a difference wraps
+// (and sets the top bit) exactly when c lies outside.
+inline uint64_t in_range(uint64_t c, uint64_t lo, uint64_t hi) {
+  return ((((c - lo) | (hi - c)) >> 63) & 1) - 1;
+}
+
+// The value of the hex digit `ch`; `valid` becomes all ones for a digit, zero otherwise.
+inline uint64_t nibble(char ch, uint64_t& valid) {
+  const uint64_t c = static_cast<unsigned char>(ch);
+  const uint64_t digit = in_range(c, '0', '9');
+  const uint64_t upper = in_range(c, 'A', 'F');
+  const uint64_t lower = in_range(c, 'a', 'f');
+  valid = digit | upper | lower;
+  return (digit & (c - '0')) | (upper & (c - 'A' + 10)) | (lower & (c - 'a' + 10));
+}
+
+// The lower-case digit of `v` (below 16): '0' + v, plus the gap up to 'a' when v > 9.
+inline char hex_digit(uint64_t v) {
+  const uint64_t above_nine = 0 - ((9 - v) >> 63);
+  return static_cast<char>('0' + v + (above_nine & ('a' - '0' - 10)));
+}
+
+}  // namespace
+
 std::string to_hex(const char* data, size_t n) {
-  static const char digits[] = "0123456789abcdef";
   std::string out(2 * n, '0');
   for (size_t i = 0; i < n; ++i) {
-    auto b = static_cast<unsigned char>(data[i]);
-    out[2 * i] = digits[b >> 4];
-    out[2 * i + 1] = digits[b & 15];
+    const uint64_t b = static_cast<unsigned char>(data[i]);
+    out[2 * i] = hex_digit(b >> 4);
+    out[2 * i + 1] = hex_digit(b & 15);
   }
   return out;
 }
 
-static int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 size_t from_hex(const std::string& hex, char* out, size_t n) {
-  if (hex.size() % 2 != 0) {
+  const size_t length = hex.size();
+  if (length % 2 != 0) {
     throw exception(log_message(VORN_LOG_CONTEXT(error),
                                 "hex text has an odd number of digits (${n})",
-                                mutable_variant_object()("n", hex.size())));
+                                mutable_variant_object()("n", length)));
   }
-  size_t written = 0;
-  for (size_t i = 0; i + 1 < hex.size() && written < n; i += 2) {
-    int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
-    if (hi < 0 || lo < 0) {
-      throw exception(log_message(VORN_LOG_CONTEXT(error),
-                                  "hex text has a non-hex character at position ${pos}",
-                                  mutable_variant_object()("pos", hi < 0 ? i : i + 1)));
-    }
-    out[written++] = static_cast<char>(hi * 16 + lo);
+  // Every character is read, also past the capacity, and the first bad one is tracked with
+  // masks: `bad` turns all ones at it and `first` keeps its position from then on.
+  uint64_t bad = 0, first = 0;
+  auto note = [&](uint64_t valid, uint64_t position) {
+    const uint64_t here = ~valid & ~bad;
+    first = (first & ~here) | (position & here);
+    bad |= ~valid;
+  };
+  for (size_t i = 0; i < length; i += 2) {
+    uint64_t valid_high, valid_low;
+    const uint64_t high = nibble(hex[i], valid_high);
+    const uint64_t low = nibble(hex[i + 1], valid_low);
+    note(valid_high, i);
+    note(valid_low, i + 1);
+    if (i / 2 < n) out[i / 2] = static_cast<char>(high << 4 | low);
   }
-  return written;
+  // Whether the text is hex decides the throw; the position is the error's to report.
+  if (ctime::declassify(bad) != 0) {
+    throw exception(log_message(
+        VORN_LOG_CONTEXT(error),
+        "hex text of ${length} characters has a non-hex character at position ${pos}",
+        mutable_variant_object()("length", length)("pos", ctime::declassify(first))));
+  }
+  return length / 2;
 }
 
 }  // namespace vorn

@@ -28,6 +28,12 @@ TEST(Names, EncodeAndDecode) {
       {cfg::owner_name, "owner"},
       {cfg::velqa_any_name, "velqa.any"},
       {cfg::velqa_code_name, "velqa.code"},
+      // Each end of the digit range, in a 5-bit position and in the 4-bit 13th.
+      {0x0800000000000000ULL, "1"},
+      {0x2800000000000000ULL, "5"},
+      {0x2940000000000000ULL, "55"},
+      {0x0000000000000005ULL, "............5"},
+      {0x3140000000000000ULL, "a5"},
   };
   for (const auto& [value, text] : table) {
     EXPECT_EQ(string_to_name(text), value) << text;

@@ -1,6 +1,12 @@
 // The core-services stand-in: digests, base58, dynamic values, messages and unpacking.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +25,11 @@ std::vector<char> unhex(const std::string& h) {
   vorn::from_hex(h, out.data(), out.size());
   return out;
 }
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+std::string first_message(const vorn::exception& e) { return e.get_log().front().get_message(); }
 
 TEST(Digests, KnownAnswers) {
   EXPECT_EQ(vorn::sha256::hash("abc").str(),
@@ -53,14 +64,69 @@ TEST(Digests, DefaultIsZeroAndOrderIsBytewise) {
   EXPECT_LT(one, high);  // byte 0 is the most significant, and compares unsigned
 }
 
+// Equality must look at every byte: a pair that differs in any one of them is unequal.
+TEST(Digests, EqualityLooksAtEveryByte) {
+  for (size_t i : {size_t{0}, size_t{17}, size_t{31}}) {
+    vorn::sha256 a, b;
+    b.data()[i] = 1;
+    EXPECT_FALSE(a == b) << i;
+    EXPECT_TRUE(a != b) << i;
+    b.data()[i] = 0;
+    EXPECT_TRUE(a == b) << i;
+  }
+  vorn::sha512 a, b;
+  b.data()[63] = 1;
+  EXPECT_NE(a, b);
+  vorn::ripemd160 c, d;
+  d.data()[19] = 1;
+  EXPECT_NE(c, d);
+}
+
 TEST(Digests, VariantRoundTripAndBadText) {
   vorn::sha256 h = vorn::sha256::hash("x");
   vorn::variant v(h);
   EXPECT_EQ(v.as_string(), h.str());
   EXPECT_EQ(v.as<vorn::sha256>(), h);
+  EXPECT_EQ(vorn::variant(upper(h.str())).as<vorn::sha256>(), h);
+  EXPECT_EQ(vorn::sha256(upper(h.str())), h);
   for (const char* bad : {"", "00", "zz" "00000000000000000000000000000000000000000000000000000000000000"}) {
     EXPECT_THROW(vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
   }
+  vorn::sha256 kept = h;
+  EXPECT_THROW(vorn::from_variant(vorn::variant(std::string(63, 'a') + "g"), kept), vorn::exception);
+  EXPECT_EQ(kept, h);
+}
+
+// A digest's text may be a K1 secret: a refused text is named by its length and the place
+// of its first bad digit, and no part of it reaches the exception.
+TEST(Digests, RefusedTextIsNeverEchoed) {
+  const std::string secret = "3b9e07f2c54d6a1180fe29c7d3b4a5968172e0dd4f6c8b9a0e1d2c3b4a596877";
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {secret.substr(0, 40) + "x" + secret.substr(41), "64 characters has a non-hex character at position 40"},
+      {secret.substr(0, 63), "got 63 characters"},
+      {secret + "7", "got 65 characters"},
+      {secret + secret, "got 128 characters"},
+  };
+  for (const auto& c : cases) {
+    for (int via_variant : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << c.says << (via_variant ? " (variant)" : " (constructor)"));
+      try {
+        if (via_variant) vorn::variant(c.text).as<vorn::sha256>();
+        else vorn::sha256{c.text};
+        ADD_FAILURE() << "accepted";
+      } catch (const vorn::exception& e) {
+        const std::string detail = e.to_detail_string();
+        EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+        for (size_t at = 0; at + 8 <= c.text.size(); at += 8)
+          EXPECT_EQ(detail.find(c.text.substr(at, 8)), std::string::npos) << detail;
+      }
+    }
+  }
+  EXPECT_THROW(vorn::variant(secret).as<vorn::sha512>(), vorn::exception);
+  EXPECT_EQ(vorn::variant(secret + secret).as<vorn::sha512>().str(), secret + secret);
 }
 
 struct base58_case {
@@ -109,6 +175,78 @@ TEST(Base58, NeverWritesPastTheBufferAndReportsTheFullLength) {
   EXPECT_EQ(vorn::from_base58("1", buf, 0), 1u);
 }
 
+// Every byte value both ways, upper, lower and mixed case alike.
+TEST(Hex, EveryByteBothWaysInEitherCase) {
+  std::string bytes, lower;
+  for (int b = 0; b < 256; ++b) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", b);
+    bytes += static_cast<char>(b);
+    lower += two;
+  }
+  EXPECT_EQ(vorn::to_hex(bytes.data(), bytes.size()), lower);
+  for (const std::string& text : {lower, upper(lower)}) {
+    std::string out(256, '\0');
+    EXPECT_EQ(vorn::from_hex(text, out.data(), out.size()), 256u);
+    EXPECT_EQ(out, bytes);
+  }
+  const struct {
+    const char* text;
+    std::vector<char> bytes;
+  } cases[] = {
+      {"", {}},
+      {"FF", {char(0xff)}},
+      {"aBcDeF", {char(0xab), char(0xcd), char(0xef)}},
+      {"09Af", {0x09, char(0xaf)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unhex(c.text), c.bytes) << c.text;
+}
+
+// The whole text is checked, also past the capacity; the position named is that of the first
+// bad character, and the characters next to each digit range are bad.
+TEST(Hex, BadCharacterIsNamedByItsPosition) {
+  const struct {
+    std::string text;
+    size_t capacity;
+    size_t position;
+  } cases[] = {
+      {"g0", 1, 0},           {"0g", 1, 1},         {"00/0", 2, 2},      {"00:0", 2, 2},
+      {"00@0", 2, 2},         {"00G0", 2, 2},       {"00`0", 2, 2},      {"00 0", 2, 2},
+      {std::string("0\0", 2), 1, 1},               {"0\xff", 1, 1},     {"abcdef0x", 4, 7},
+      {"zz00zz", 3, 0},       {"0011zz33", 4, 4},   {"0011223344gg", 2, 10},
+      {"00112233445566778899aabbccddeeffG0", 0, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position << " capacity " << c.capacity);
+    std::vector<char> out(c.capacity);
+    try {
+      vorn::from_hex(c.text, out.data(), out.size());
+      ADD_FAILURE() << "accepted";
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e), "hex text of " + std::to_string(c.text.size()) +
+                                      " characters has a non-hex character at position " +
+                                      std::to_string(c.position));
+    }
+  }
+  try {
+    vorn::from_hex("abc", nullptr, 0);
+    ADD_FAILURE() << "odd length accepted";
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(first_message(e), "hex text has an odd number of digits (3)");
+  }
+}
+
+// A text longer than the buffer fills the buffer, touches nothing after it and reports the
+// whole count, so that callers can refuse it.
+TEST(Hex, NeverWritesPastTheBufferAndReportsTheFullLength) {
+  for (size_t capacity : {size_t{0}, size_t{1}, size_t{3}, size_t{7}}) {
+    std::vector<char> buf(capacity + 4, 0x5a);
+    EXPECT_EQ(vorn::from_hex("0102030405060708", buf.data(), capacity), 8u) << capacity;
+    for (size_t i = 0; i < buf.size(); ++i)
+      EXPECT_EQ(buf[i], i < capacity ? char(i + 1) : 0x5a) << "capacity " << capacity << " byte " << i;
+  }
+}
+
 TEST(Variant, ValuesAndTexts) {
   EXPECT_TRUE(vorn::variant().is_null());
   EXPECT_EQ(vorn::variant(42).as_string(), "42");
@@ -121,6 +259,56 @@ TEST(Variant, ValuesAndTexts) {
   EXPECT_EQ(obj.as_string(), R"({"a":1,"b":"x"})");
   EXPECT_THROW(vorn::variant("12x").as_uint64(), vorn::exception);
   EXPECT_THROW(vorn::variant(3).get_string(), vorn::exception);
+}
+
+// A double reads as an integer when its truncation fits, and throws otherwise: converting
+// it anyway would be undefined behaviour.
+TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double two63 = 9223372036854775808.0, two64 = 18446744073709551616.0;
+  const struct {
+    double value;
+    std::optional<int64_t> as_int64;
+    std::optional<uint64_t> as_uint64;
+  } cases[] = {
+      {-1.9, -1, std::nullopt},
+      {-1.0, -1, std::nullopt},
+      {-0.5, 0, 0},
+      {2.9, 2, 2},
+      {-two63, INT64_MIN, std::nullopt},
+      {std::nextafter(two63, 0.0), 9223372036854774784, 9223372036854774784u},
+      {two63, std::nullopt, 9223372036854775808u},
+      {std::nextafter(two64, 0.0), std::nullopt, 18446744073709549568u},
+      {two64, std::nullopt, std::nullopt},
+      {1e300, std::nullopt, std::nullopt},
+      {-1e300, std::nullopt, std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt},
+      {nan, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value);
+    const vorn::variant v(c.value);
+    if (c.as_int64) {
+      EXPECT_EQ(v.as_int64(), *c.as_int64);
+    } else {
+      try {
+        v.as_int64();
+        ADD_FAILURE() << "read as int64";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of int64");
+      }
+    }
+    if (c.as_uint64) {
+      EXPECT_EQ(v.as_uint64(), *c.as_uint64);
+    } else {
+      try {
+        v.as_uint64();
+        ADD_FAILURE() << "read as uint64";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of uint64");
+      }
+    }
+  }
 }
 
 TEST(Variant, BlobFromHexTextAndCopies) {

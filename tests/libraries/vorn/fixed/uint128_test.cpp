@@ -19,11 +19,31 @@ static_assert(offsetof(uint128, hi) == 0 && offsetof(uint128, lo) == 8);
 static_assert(uint128(3) * uint128(1000000000000000000ull) / uint128(3) ==
               uint128(1000000000000000000ull));
 
+// Every integer type widens with its sign: zero of any type is zero, a negative fills the
+// high word with ones.
+TEST(Uint128, ConstructionFromEachIntegerType) {
+  const struct {
+    uint128 value;
+    uint128 expected;
+    const char* what;
+  } cases[] = {
+      {uint128(-1), uint128(ones, ones), "int32_t -1"},
+      {uint128(0), uint128(), "int32_t 0"},
+      {uint128(int64_t{0}), uint128(), "int64_t 0"},
+      {uint128(int64_t{-2}), uint128(ones, ones - 1), "int64_t -2"},
+      {uint128(INT64_MIN), uint128(ones, uint64_t(1) << 63), "int64_t minimum"},
+      {uint128(short{0}), uint128(), "short 0"},
+      {uint128(short{-1}), uint128(ones, ones), "short -1"},
+      {uint128(short{32767}), uint128(0, 32767), "short maximum"},
+      {uint128(int8_t{-128}), uint128(ones, ~uint64_t(127)), "int8_t minimum"},
+      {uint128(7u), uint128(0, 7), "unsigned 7"},
+      {uint128(ones), uint128(0, ones), "uint64_t maximum"},
+      {uint128(uint16_t{65535}), uint128(0, 65535), "uint16_t maximum"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+}
+
 TEST(Uint128, ConstructionAndWrappingArithmetic) {
-  EXPECT_EQ(uint128(-1), uint128(ones, ones));
-  EXPECT_EQ(uint128(0), uint128());
-  EXPECT_EQ(uint128(int64_t(-2)), uint128(ones, ones - 1));
-  EXPECT_EQ(uint128(7u), uint128(0, 7));
 
   uint128 max(-1);
   EXPECT_EQ(++max, uint128(0));

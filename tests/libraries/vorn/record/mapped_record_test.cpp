@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,11 @@
 
 #include <testdata.hpp>
 #include <vorn/exception.hpp>
+
+namespace vorn::detail {
+// The module's write call for the zero fill, replaceable by tests.
+extern ssize_t (*mapped_record_writev)(int, const iovec*, int);
+}  // namespace vorn::detail
 
 namespace fs = std::filesystem;
 using vorn::detail::mapped_record_base;
@@ -102,6 +108,40 @@ TEST_F(MappedRecord, NewFileIsExactlyTheRecordInZeros) {
       EXPECT_EQ(vorn::testing::read_file(p), std::string(size, '\0'));
       EXPECT_EQ(mapped_bytes(r), std::string(size, '\0'));
     }
+  }
+}
+
+// A write interrupted by a signal before it wrote anything is retried: the file gets every
+// byte, written once, whichever call of the fill is interrupted.
+TEST_F(MappedRecord, FillRetriesAWriteInterruptedBySignal) {
+  static int calls, interrupt_call;
+  static size_t written;
+  struct restore {
+    ~restore() { vorn::detail::mapped_record_writev = ::writev; }
+  } restore_writev;
+  vorn::detail::mapped_record_writev = [](int fd, const iovec* chunks, int n) -> ssize_t {
+    if (++calls == interrupt_call) {
+      errno = EINTR;
+      return -1;
+    }
+    ssize_t w = ::writev(fd, chunks, n);
+    if (w > 0) written += static_cast<size_t>(w);
+    return w;
+  };
+  constexpr size_t size = 600 * 1024;  // three calls of 256 KiB at most
+  for (int interrupted : {1, 2, 3}) {
+    SCOPED_TRACE(testing::Message() << "call " << interrupted << " interrupted");
+    calls = 0;
+    written = 0;
+    interrupt_call = interrupted;
+    fs::path p = dir / ("rec-" + std::to_string(interrupted));
+    write_file(p, pattern(100));
+    mapped_record_base r;
+    ASSERT_NO_THROW(r.open(p, size, false));
+    EXPECT_GT(calls, interrupted);
+    EXPECT_EQ(written, size);
+    EXPECT_EQ(vorn::testing::read_file(p), std::string(size, '\0'));
+    EXPECT_EQ(mapped_bytes(r), std::string(size, '\0'));
   }
 }
 

@@ -1,15 +1,14 @@
 // The WebAssembly test suite's float scripts, run through the registered intrinsics: every
 // assert_return and assert_trap of min, max, ceil, floor, trunc, nearest and the trapping
-// float-to-integer conversions.
-#include <algorithm>
+// float-to-integer conversions, as tests/vectors/wasm-spec/ tabulates them.
 #include <bit>
-#include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,166 +32,90 @@ using Cause = Runtime::Exception::Cause;
 struct Exception {
   const char* file;
   const char* invoke;
-  const char* argument;
+  const char* operands;
 };
 const Exception kExpectedDifferences[] = {
-    {"conversions.wast", "i32.trunc_f64_s", "-2147483648.9"},
+    {"conversions.tsv", "i32.trunc_f64_s", "f64:c1e00000001ccccd"},  // -2147483648.9
 };
 
-// --- a reader for the scripts' s-expressions ---------------------------------------------
-
-struct Sexpr {
-  bool isList = false;
-  bool isString = false;
-  std::string atom;
-  std::vector<Sexpr> items;
-  size_t line = 0;
-};
-
-class Reader {
- public:
-  explicit Reader(const std::string& text) : s_(text) {}
-
-  std::vector<Sexpr> readAll() {
-    std::vector<Sexpr> forms;
-    for (skip(); i_ < s_.size(); skip()) forms.push_back(read());
-    return forms;
-  }
-
- private:
-  void fail(const std::string& what) {
-    throw std::runtime_error("line " + std::to_string(line_) + ": " + what);
-  }
-  void skip() {
-    while (i_ < s_.size()) {
-      if (std::isspace(static_cast<unsigned char>(s_[i_]))) {
-        if (s_[i_++] == '\n') ++line_;
-      } else if (s_.compare(i_, 2, ";;") == 0) {
-        while (i_ < s_.size() && s_[i_] != '\n') ++i_;
-      } else if (s_.compare(i_, 2, "(;") == 0) {
-        int depth = 0;
-        do {
-          if (i_ + 1 >= s_.size()) fail("unterminated block comment");
-          if (s_.compare(i_, 2, "(;") == 0) ++depth, i_ += 2;
-          else if (s_.compare(i_, 2, ";)") == 0) --depth, i_ += 2;
-          else if (s_[i_++] == '\n') ++line_;
-        } while (depth > 0);
-      } else {
-        return;
-      }
-    }
-  }
-  Sexpr read() {
-    Sexpr e;
-    e.line = line_;
-    if (s_[i_] == '(') {
-      e.isList = true;
-      ++i_;
-      for (skip(); i_ < s_.size() && s_[i_] != ')'; skip()) e.items.push_back(read());
-      if (i_ >= s_.size()) fail("unclosed list");
-      ++i_;
-    } else if (s_[i_] == ')') {
-      fail("unexpected )");
-    } else if (s_[i_] == '"') {
-      e.isString = true;
-      for (++i_; i_ < s_.size() && s_[i_] != '"'; ++i_) {
-        if (s_[i_] == '\\') ++i_;
-        e.atom += s_[i_];
-      }
-      if (i_++ >= s_.size()) fail("unterminated string");
-    } else {
-      while (i_ < s_.size() && !std::isspace(static_cast<unsigned char>(s_[i_])) && s_[i_] != '(' &&
-             s_[i_] != ')' && s_[i_] != ';')
-        e.atom += s_[i_++];
-    }
-    return e;
-  }
-
-  const std::string& s_;
-  size_t i_ = 0;
-  size_t line_ = 1;
-};
-
-// --- constants ----------------------------------------------------------------------------
+// --- the tables ---------------------------------------------------------------------------
 
 struct Value {
   ValueType type;
   uint64_t bits;
 };
 
-// What an assert_return accepts.
+// What an assertion accepts: a result, or a trap.
 struct Expected {
-  ValueType type;
-  enum { exact, canonicalNaN, arithmeticNaN } kind;
+  ValueType type = ValueType::any;
+  enum { exact, canonicalNaN, arithmeticNaN, trap } kind = exact;
   uint64_t bits = 0;
+  Cause cause{};
 };
 
-std::string withoutUnderscores(std::string s) {
-  s.erase(std::remove(s.begin(), s.end(), '_'), s.end());
-  return s;
+// One row: the script's line, the invoked operation, its operands and what it must give.
+struct Row {
+  std::string id, invoke, operands;
+  std::vector<Value> args;
+  Expected expected;
+};
+
+std::vector<std::string> split(const std::string& s, char by) {
+  std::vector<std::string> parts;
+  std::istringstream in(s);
+  for (std::string part; std::getline(in, part, by);) parts.push_back(part);
+  return parts;
 }
 
-uint64_t parseInt(const std::string& literal, unsigned width) {
-  std::string s = withoutUnderscores(literal);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) negative = s[0] == '-', s.erase(0, 1);
-  int base = s.rfind("0x", 0) == 0 ? 16 : 10;
-  char* end = nullptr;
-  errno = 0;
-  uint64_t v = std::strtoull(s.c_str(), &end, base);
-  if (errno || *end || s.empty()) throw std::runtime_error("bad integer " + literal);
-  if (negative) v = 0 - v;
-  return width == 32 ? v & 0xFFFFFFFFu : v;
-}
-
-uint64_t parseFloat(const std::string& literal, bool isF32) {
-  std::string s = withoutUnderscores(literal);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) negative = s[0] == '-', s.erase(0, 1);
-  const uint64_t sign = isF32 ? uint64_t(1) << 31 : uint64_t(1) << 63;
-  const uint64_t exponent = isF32 ? 0x7F800000u : 0x7FF0000000000000u;
-  const uint64_t quiet = isF32 ? 0x400000u : uint64_t(1) << 51;
-  uint64_t bits;
-  if (s == "inf") {
-    bits = exponent;
-  } else if (s == "nan") {
-    bits = exponent | quiet;
-  } else if (s.rfind("nan:0x", 0) == 0) {
-    uint64_t payload = std::strtoull(s.c_str() + 6, nullptr, 16);
-    if (payload == 0 || payload >= quiet * 2) throw std::runtime_error("bad NaN " + literal);
-    bits = exponent | payload;
-  } else {
-    char* end = nullptr;
-    bits = isF32 ? std::bit_cast<uint32_t>(std::strtof(s.c_str(), &end))
-                 : std::bit_cast<uint64_t>(std::strtod(s.c_str(), &end));
-    if (*end || s.empty()) throw std::runtime_error("bad float " + literal);
-  }
-  return negative ? bits | sign : bits;
-}
-
-ValueType typeOfConst(const std::string& op) {
+ValueType typeNamed(const std::string& name) {
   static const std::map<std::string, ValueType> types = {
-      {"i32.const", ValueType::i32}, {"i64.const", ValueType::i64},
-      {"f32.const", ValueType::f32}, {"f64.const", ValueType::f64}};
-  auto it = types.find(op);
-  if (it == types.end()) throw std::runtime_error("not a constant: " + op);
+      {"i32", ValueType::i32}, {"i64", ValueType::i64}, {"f32", ValueType::f32}, {"f64", ValueType::f64}};
+  auto it = types.find(name);
+  if (it == types.end()) throw std::runtime_error("unknown type " + name);
   return it->second;
 }
 
-Value parseValue(const Sexpr& e) {
-  if (!e.isList || e.items.size() != 2) throw std::runtime_error("bad constant");
-  ValueType t = typeOfConst(e.items[0].atom);
-  const std::string& v = e.items[1].atom;
-  bool isInt = t == ValueType::i32 || t == ValueType::i64;
-  return {t, isInt ? parseInt(v, t == ValueType::i32 ? 32 : 64) : parseFloat(v, t == ValueType::f32)};
+// "f32:3f800000": a type and its value's bits in hex.
+Value parseValue(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos) throw std::runtime_error("bad value " + text);
+  const std::string digits = text.substr(colon + 1);
+  char* end = nullptr;
+  const uint64_t bits = std::strtoull(digits.c_str(), &end, 16);
+  if (digits.empty() || *end) throw std::runtime_error("bad value " + text);
+  return {typeNamed(text.substr(0, colon)), bits};
 }
 
-Expected parseExpected(const Sexpr& e) {
-  ValueType t = typeOfConst(e.items.at(0).atom);
-  const std::string& v = e.items.at(1).atom;
-  if (v == "nan:canonical") return {t, Expected::canonicalNaN};
-  if (v == "nan:arithmetic") return {t, Expected::arithmeticNaN};
-  return {t, Expected::exact, parseValue(e).bits};
+Expected parseExpected(const std::string& text) {
+  Expected e;
+  if (text == "trap:integer_overflow" || text == "trap:invalid_conversion") {
+    e.kind = Expected::trap;
+    e.cause = text == "trap:integer_overflow" ? Cause::divideByZeroOrIntegerOverflow
+                                              : Cause::invalidConversionToInteger;
+  } else if (text.ends_with(":nan:canonical") || text.ends_with(":nan:arithmetic")) {
+    e.type = typeNamed(text.substr(0, 3));
+    e.kind = text.ends_with("canonical") ? Expected::canonicalNaN : Expected::arithmeticNaN;
+  } else {
+    const Value v = parseValue(text);
+    e.type = v.type;
+    e.bits = v.bits;
+  }
+  return e;
+}
+
+// The rows of a table, after its header line.
+std::vector<Row> readTable(const std::string& text) {
+  std::vector<Row> rows;
+  std::vector<std::string> lines = split(text, '\n');
+  if (lines.empty() || lines[0] != "id\top\toperands\texpected") throw std::runtime_error("not a table");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> cells = split(lines[i], '\t');
+    if (cells.size() != 4) throw std::runtime_error("row " + std::to_string(i) + " has not 4 cells");
+    Row r{cells[0], cells[1], cells[2], {}, parseExpected(cells[3])};
+    for (const std::string& v : split(cells[2], ' ')) r.args.push_back(parseValue(v));
+    rows.push_back(std::move(r));
+  }
+  return rows;
 }
 
 bool matches(const Expected& e, uint64_t bits) {
@@ -203,6 +126,7 @@ bool matches(const Expected& e, uint64_t bits) {
     case Expected::canonicalNaN: return (bits & magnitude) == canonical;
     case Expected::arithmeticNaN: return (bits & canonical) == canonical;
     case Expected::exact: return bits == e.bits;
+    case Expected::trap: return false;
   }
   return false;
 }
@@ -260,94 +184,72 @@ uint64_t call(const Intrinsics::Function& f, const std::vector<Value>& a) {
   throw std::runtime_error("no caller for " + sig);
 }
 
-std::optional<Cause> causeOfMessage(const std::string& message) {
-  if (message == "integer overflow") return Cause::divideByZeroOrIntegerOverflow;
-  if (message == "invalid conversion to integer") return Cause::invalidConversionToInteger;
-  return std::nullopt;
-}
-
 // --- the scripts --------------------------------------------------------------------------
 
 class WastScripts : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WastScripts, IntrinsicsAgreeWithTheScript) {
-  VORN_REQUIRE_TESTDATA(dir, "wasm-spec");
   const std::string file = GetParam();
-  if (!std::filesystem::exists(dir / file)) GTEST_SKIP() << file << " is not in " << dir;
+  VORN_REQUIRE_TESTDATA(path, "wasm-spec", file);
   Runtime::initCoreIntrinsics();
-  const std::string text = vorn::testing::read_file(dir / file);
-  std::vector<Sexpr> forms;
-  ASSERT_NO_THROW(forms = Reader(text).readAll()) << file;
+  std::vector<Row> rows;
+  ASSERT_NO_THROW(rows = readTable(vorn::testing::read_file(path))) << file;
 
   size_t returns = 0, traps = 0;
   std::set<std::string> differencesSeen;
-  for (const Sexpr& form : forms) {
-    if (!form.isList || form.items.empty()) continue;
-    const std::string& kind = form.items[0].atom;
-    if (kind != "assert_return" && kind != "assert_trap") continue;
-    const std::string where = file + ":" + std::to_string(form.line);
-    const Sexpr& invoke = form.items.at(1);
-    if (!invoke.isList || invoke.items.at(0).atom != "invoke") continue;  // a module trap
-    const std::string& name = invoke.items.at(1).atom;
-    std::vector<Value> args;
-    try {
-      for (size_t i = 2; i < invoke.items.size(); ++i) args.push_back(parseValue(invoke.items[i]));
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << where << ": " << e.what();
+  for (const Row& row : rows) {
+    const std::string where = file + ":" + row.id + " " + row.invoke + " " + row.operands;
+    std::optional<Target> target = targetOf(row.invoke, row.args);
+    if (!target) {
+      ADD_FAILURE() << where << ": not an operation of the intrinsics";
       continue;
     }
-    std::optional<Target> target = targetOf(name, args);
-    if (!target) continue;
     std::vector<ValueType> params;
-    for (const Value& v : args) params.push_back(v.type);
+    for (const Value& v : row.args) params.push_back(v.type);
     const Intrinsics::Function* f =
         Intrinsics::find(target->exportName, IR::FunctionType::get(target->result, params));
     if (!f) {
-      ADD_FAILURE() << where << ": no intrinsic " << target->exportName << " for " << name;
+      ADD_FAILURE() << where << ": no intrinsic " << target->exportName << " for " << row.invoke;
       continue;
     }
 
     bool expectedDifference = false;
     for (const Exception& x : kExpectedDifferences)
-      if (file == x.file && name == x.invoke && invoke.items.size() == 3 &&
-          invoke.items[2].items.at(1).atom == x.argument)
-        expectedDifference = true;
+      if (file == x.file && row.invoke == x.invoke && row.operands == x.operands) expectedDifference = true;
 
     std::optional<uint64_t> result;
-    std::optional<Cause> cause = vorn::testing::trapCause([&] { result = call(*f, args); });
+    std::optional<Cause> cause = vorn::testing::trapCause([&] { result = call(*f, row.args); });
     if (expectedDifference) {
-      differencesSeen.insert(name + " " + invoke.items[2].items[1].atom);
+      differencesSeen.insert(row.invoke + " " + row.operands);
       EXPECT_EQ(cause, Cause::divideByZeroOrIntegerOverflow) << where << ": expected to trap";
       continue;
     }
-    if (kind == "assert_return") {
+    if (row.expected.kind != Expected::trap) {
       ++returns;
       if (cause) {
         ADD_FAILURE() << where << ": trapped: " << Runtime::describeCause(*cause);
         continue;
       }
-      ASSERT_EQ(form.items.size(), 3u) << where;
-      Expected expected = parseExpected(form.items[2]);
-      EXPECT_TRUE(matches(expected, *result))
-          << where << ": got 0x" << std::hex << *result << ", expected 0x" << expected.bits;
+      EXPECT_TRUE(matches(row.expected, *result))
+          << where << ": got 0x" << std::hex << *result << ", expected 0x" << row.expected.bits;
     } else {
       ++traps;
-      std::optional<Cause> want = causeOfMessage(form.items.at(2).atom);
-      ASSERT_TRUE(want) << where << ": unknown trap message " << form.items[2].atom;
-      EXPECT_EQ(cause, want) << where;
+      EXPECT_EQ(cause, row.expected.cause) << where;
     }
   }
   std::set<std::string> differencesListed;
   for (const Exception& x : kExpectedDifferences)
-    if (file == x.file) differencesListed.insert(std::string(x.invoke) + " " + x.argument);
+    if (file == x.file) differencesListed.insert(std::string(x.invoke) + " " + x.operands);
   EXPECT_EQ(differencesSeen, differencesListed) << "a listed difference is not in the script";
   EXPECT_GT(returns + traps, 0u) << "no assertion of the intrinsics' operations in " << file;
   RecordProperty("assert_return", static_cast<int>(returns));
   RecordProperty("assert_trap", static_cast<int>(traps));
+  std::cout << file << ": " << returns << " results, " << traps << " traps, "
+            << differencesSeen.size() << " listed differences\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WastScripts,
-                         ::testing::Values("f32.wast", "f64.wast", "conversions.wast", "float_misc.wast"),
+                         ::testing::Values("f32.tsv", "f64.tsv", "conversions.tsv", "float_misc.tsv"),
                          [](const auto& info) {
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));

@@ -14,6 +14,9 @@ class variant;
 
 namespace detail {
 
+/// Whether the `n` bytes at `a` and `b` are equal, in a time that depends on `n` alone.
+bool equal_bytes(const void* a, const void* b, size_t n);
+
 /// The shared shape of the digest types: N bytes, all zero by default, compared as bytes.
 template <size_t N>
 class digest_bytes {
@@ -24,8 +27,10 @@ class digest_bytes {
   const char* data() const { return reinterpret_cast<const char*>(_bytes); }
   static constexpr size_t data_size() { return N; }
 
+  /// Equality (and `!=`) in constant time: a sha256 also holds K1 secrets and a sha512
+  /// shared secrets. The ordering below is not constant time.
   friend bool operator==(const digest_bytes& a, const digest_bytes& b) {
-    return std::memcmp(a._bytes, b._bytes, N) == 0;
+    return equal_bytes(a._bytes, b._bytes, N);
   }
   friend std::strong_ordering operator<=>(const digest_bytes& a, const digest_bytes& b) {
     int c = std::memcmp(a._bytes, b._bytes, N);
@@ -63,8 +68,9 @@ void evp_hash(const char* algorithm, const char* data, size_t length, char* out)
 class sha256 : public detail::digest_bytes<32> {
  public:
   sha256() = default;
-  /// The digest whose bytes are the 64 hex digits of `hex`. Throws vorn::exception
-  /// when the text is not 64 hex digits.
+  /// The digest whose bytes are the 64 hex digits (of either case) of `hex`. Throws
+  /// vorn::exception when the text is not 64 hex digits, naming its length or the position
+  /// of its first bad character but never the text, which may be a secret.
   explicit sha256(const std::string& hex);
   /// The digest of `length` bytes at `data`.
   sha256(const char* data, size_t length);
@@ -125,9 +131,11 @@ std::ostream& operator<<(std::ostream& os, const sha512& h);
 
 /// A digest's variant form is its lower-case hex text.
 void to_variant(const sha256& h, variant& v);
-/// Reads 64 hex digits. Throws vorn::exception on any other text.
+/// Reads 64 hex digits of either case. Throws vorn::exception, and leaves `h` unchanged, on
+/// any other text or a variant that is no string; the message never holds the text.
 void from_variant(const variant& v, sha256& h);
 void to_variant(const sha512& h, variant& v);
+/// Reads 128 hex digits; throws as the sha256 conversion does.
 void from_variant(const variant& v, sha512& h);
 
 }  // namespace vorn

@@ -78,7 +78,9 @@ class variant {
   /// The value as text: strings as they are, numbers in decimal, bools as "true"/"false",
   /// byte vectors as lower-case hex, null as "null", arrays and objects as JSON-like text.
   std::string as_string() const;
-  /// Throws vorn::exception when the variant is not a number or a decimal string.
+  /// The value as an integer; a double is truncated toward zero. Throws vorn::exception when
+  /// the variant is not a number or a decimal string, or is a double that is NaN or whose
+  /// truncation lies outside the target's range (the message names the value and the type).
   int64_t as_int64() const;
   uint64_t as_uint64() const;
   bool as_bool() const;
@@ -165,10 +167,17 @@ class mutable_variant_object {
   std::vector<variant_object::entry> _entries;
 };
 
-/// Lower-case hex of `n` bytes.
+/// Lower-case hex of `n` bytes. Its time and memory accesses depend on `n` alone, so it may
+/// write secrets. Never throws but for allocation.
 std::string to_hex(const char* data, size_t n);
-/// Decodes hex text into `out` (capacity `n`); returns the number of bytes written.
-/// Throws vorn::exception on a character that is not a hex digit or an odd length.
+/// Decodes the hex text `hex` (digits of either case) into `out`, which holds `n` bytes, and
+/// returns the number of bytes the text holds, `hex.size() / 2`. Never writes past `n`: when
+/// the text holds more, only its first `n` bytes are written and the full count is still
+/// returned so that callers can refuse it. The whole text is checked: throws vorn::exception
+/// when its length is odd, or when any character, also one past the capacity, is not a hex
+/// digit; the message names the length and the position of the first such character, never
+/// the text. But for whether it throws, its time and memory accesses depend on the length
+/// alone, so it may read secrets.
 size_t from_hex(const std::string& hex, char* out, size_t n);
 
 }  // namespace vorn

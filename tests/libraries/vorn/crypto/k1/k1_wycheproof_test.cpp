@@ -3,29 +3,29 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <optional>
 
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
-
-#include <testdata.hpp>
-
-#include "k1_test_util.hpp"
+#include <wycheproof.hpp>
+#include <vorn/crypto/k1.hpp>
+#include <vorn/exception.hpp>
 
 namespace {
 
-using namespace k1test;
-using boost::property_tree::ptree;
 using vorn::ecc::compact_signature;
 using vorn::ecc::private_key;
 using vorn::ecc::public_key;
+namespace wycheproof = vorn::testing::wycheproof;
 
-ptree load(const std::filesystem::path& file) {
-  ptree tree;
-  std::istringstream in(vorn::testing::read_file(file));
-  boost::property_tree::read_json(in, tree);
-  return tree;
+/// The array holding `b`, which must have exactly N bytes.
+template <size_t N>
+vorn::array<char, N> array_of(const std::vector<unsigned char>& b) {
+  EXPECT_EQ(b.size(), N);
+  vorn::array<char, N> a;
+  std::memcpy(a.data, b.data(), std::min(b.size(), N));
+  return a;
 }
 
 /// Whether some recovery id recovers `expected` from r || s and the digest.
@@ -44,32 +44,27 @@ bool recovers(const std::vector<unsigned char>& rs, const vorn::sha256& digest,
 }
 
 TEST(K1Wycheproof, P1363SignaturesRecoverTheSignerExactlyWhenValid) {
-  VORN_REQUIRE_TESTDATA(dir, "wycheproof");
-  const ptree tree = load(dir / "ecdsa_secp256k1_sha256_p1363_test.json");
+  VORN_REQUIRE_TESTDATA(file, "wycheproof", "ecdsa_secp256k1_sha256_p1363_test.json");
+  const wycheproof::suite suite = wycheproof::load(file);
   int valid = 0, invalid = 0;
-  for (const auto& [_, group] : tree.get_child("testGroups")) {
-    const auto point = bytes_of<char, 65>(group.get<std::string>("publicKey.uncompressed"));
-    const public_key expected(point);
-    for (const auto& [__, t] : group.get_child("tests")) {
-      const std::string result = t.get<std::string>("result");
-      const auto msg = unhex(t.get<std::string>("msg"));
-      const auto digest = vorn::sha256::hash(reinterpret_cast<const char*>(msg.data()),
-                                             static_cast<uint32_t>(msg.size()));
-      const auto sig = unhex(t.get<std::string>("sig"));
-      // A signature of another size cannot be held in the compact form: refused.
-      const bool recovered = sig.size() == 64 && recovers(sig, digest, expected);
-      if (result == "valid") {
-        ++valid;
-        EXPECT_TRUE(recovered) << "tcId " << t.get<std::string>("tcId");
-      } else if (result == "invalid") {
-        ++invalid;
-        EXPECT_FALSE(recovered) << "tcId " << t.get<std::string>("tcId") << " "
-                                << t.get<std::string>("comment");
-      }
+  const size_t count = suite.for_each([&](const wycheproof::test_group& g, const wycheproof::test_case& t) {
+    const public_key expected(array_of<65>(g.public_key));
+    const auto digest = vorn::sha256::hash(reinterpret_cast<const char*>(t.msg.data()),
+                                           static_cast<uint32_t>(t.msg.size()));
+    // A signature of another size cannot be held in the compact form: refused.
+    const bool recovered = t.sig.size() == 64 && recovers(t.sig, digest, expected);
+    if (t.result == "valid") {
+      ++valid;
+      EXPECT_TRUE(recovered) << t.describe();
+    } else if (t.result == "invalid") {
+      ++invalid;
+      EXPECT_FALSE(recovered) << t.describe();
     }
-  }
-  EXPECT_EQ(valid + invalid, std::stoi(tree.get<std::string>("numberOfTests")));
+  });
+  EXPECT_EQ(count, suite.number_of_tests);
+  EXPECT_EQ(static_cast<size_t>(valid + invalid), suite.number_of_tests);
   EXPECT_GT(valid, 0);
+  std::cout << valid << " valid signatures recovered, " << invalid << " invalid refused\n";
 }
 
 /// The point at the end of a DER public key when it is a plain 33- or 65-byte point in
@@ -96,48 +91,43 @@ bool on_secp256k1(const std::vector<unsigned char>& point) {
 }
 
 TEST(K1Wycheproof, EcdhGivesTheHashedSharedXOrRefusesThePoint) {
-  VORN_REQUIRE_TESTDATA(dir, "wycheproof");
-  const ptree tree = load(dir / "ecdh_secp256k1_test.json");
+  VORN_REQUIRE_TESTDATA(file, "wycheproof", "ecdh_secp256k1_test.json");
+  const wycheproof::suite suite = wycheproof::load(file);
   int run = 0, secrets = 0, refused = 0, encoding_only = 0;
-  for (const auto& [_, group] : tree.get_child("testGroups")) {
-    for (const auto& [__, t] : group.get_child("tests")) {
-      const auto point = plain_point(unhex(t.get<std::string>("public")));
-      if (point.empty()) continue;
-      ++run;
-      const std::string result = t.get<std::string>("result");
-      const std::string id = t.get<std::string>("tcId");
+  const size_t count = suite.for_each([&](const wycheproof::test_group&, const wycheproof::test_case& t) {
+    const auto point = plain_point(t.public_point);
+    if (point.empty()) return;
+    ++run;
+    const std::string id = t.describe();
 
-      auto priv = unhex(t.get<std::string>("private"));
-      while (priv.size() > 32 && priv.front() == 0) priv.erase(priv.begin());
-      ASSERT_LE(priv.size(), 32u) << "tcId " << id;
-      vorn::sha256 secret;
-      std::memcpy(secret.data() + 32 - priv.size(), priv.data(), priv.size());
+    auto priv = t.private_key;
+    while (priv.size() > 32 && priv.front() == 0) priv.erase(priv.begin());
+    ASSERT_LE(priv.size(), 32u) << id;
+    vorn::sha256 secret;
+    std::memcpy(secret.data() + 32 - priv.size(), priv.data(), priv.size());
 
-      const auto shared = unhex(t.get<std::string>("shared"));
-      std::optional<vorn::sha512> got;
-      try {
-        // The 65-byte form is checked, and refused, as it is compressed.
-        const public_key other = point.size() == 33
-                                     ? public_key(bytes_of<char, 33>(hex(point)))
-                                     : public_key(bytes_of<char, 65>(hex(point)));
-        got = private_key::regenerate(secret).get_shared_secret(other);
-      } catch (const vorn::exception&) {
-      }
-      if (!on_secp256k1(point)) {
-        // Some "acceptable" vectors damage the point itself, which must be refused too.
-        ++refused;
-        EXPECT_FALSE(got) << "tcId " << id << ": a secret from a point off the curve";
-      } else if (result != "invalid") {
-        ASSERT_TRUE(got) << "tcId " << id;
-        ++secrets;
-        EXPECT_EQ(*got, vorn::sha512::hash(reinterpret_cast<const char*>(shared.data()), 32))
-            << "tcId " << id;
-      } else {
-        // The fault lies in the encoding around a sound point, which this API never sees.
-        ++encoding_only;
-      }
+    std::optional<vorn::sha512> got;
+    try {
+      // The 65-byte form is checked, and refused, as it is compressed.
+      const public_key other =
+          point.size() == 33 ? public_key(array_of<33>(point)) : public_key(array_of<65>(point));
+      got = private_key::regenerate(secret).get_shared_secret(other);
+    } catch (const vorn::exception&) {
     }
-  }
+    if (!on_secp256k1(point)) {
+      // Some "acceptable" vectors damage the point itself, which must be refused too.
+      ++refused;
+      EXPECT_FALSE(got) << id << ": a secret from a point off the curve";
+    } else if (t.result != "invalid") {
+      ASSERT_TRUE(got) << id;
+      ++secrets;
+      EXPECT_EQ(*got, vorn::sha512::hash(reinterpret_cast<const char*>(t.shared.data()), 32)) << id;
+    } else {
+      // The fault lies in the encoding around a sound point, which this API never sees.
+      ++encoding_only;
+    }
+  });
+  EXPECT_EQ(count, suite.number_of_tests);
   std::cout << run << " ECDH vectors with a plain point: " << secrets << " secrets, "
             << refused << " invalid points refused, " << encoding_only
             << " invalid only in their encoding\n";
