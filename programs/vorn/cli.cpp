@@ -1,5 +1,6 @@
 #include "cli.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -283,7 +284,7 @@ bool secret_source::mentions_secret(std::string_view text) const {
 // ---- context ----------------------------------------------------------------------------
 
 secret_source& context::secrets(const std::string& path) {
-  if (!_secrets) _secrets = std::make_unique<secret_source>(path);
+  if (!_secrets) _secrets = std::make_unique<secret_source>(path == "-" ? "" : path);
   return *_secrets;
 }
 

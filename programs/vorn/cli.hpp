@@ -87,9 +87,9 @@ class context {
   bool json_output = false;
   std::string command;  ///< "proof sign" and the like
 
-  /// The secret source of this run, made on first use from `--secret-file` (empty: stdin).
+  /// The secret source of this run, made on first use from `--secret-file` (empty or "-":
+  /// standard input).
   secret_source& secrets(const std::string& path);
-  bool has_secrets() const { return _secrets != nullptr; }
   /// Registers text that error messages must not repeat (the committed value).
   void sensitive(std::string text) { _sensitive.push_back(std::move(text)); }
   /// `message`, or a neutral text when it mentions a secret or a sensitive value.
@@ -103,8 +103,8 @@ class context {
   std::vector<std::string> _sensitive;
 };
 
-/// Adds a command that runs `run` when it is chosen. `full_name` ("proof sign") names it in
-/// errors. The command gets `--json`.
+/// Adds a command that runs `run` when it is chosen; `run` returns the exit status. The
+/// command gets `--json`.
 CLI::App* add_command(CLI::App& parent, context& ctx, const std::string& name,
                       const std::string& description, std::function<int()> run);
 /// Sets the text under a command's help, wrapped to the width of the option list.
@@ -119,6 +119,8 @@ curve parse_curve(const std::string& value);
 const char* curve_name(curve c);
 /// Adds `--secret-file PATH`.
 void add_secret_file_option(CLI::App* app, std::string& path);
+/// True when the `--secret-file` value leaves the secrets on standard input.
+inline bool secrets_on_stdin(const std::string& path) { return path.empty() || path == "-"; }
 
 // Readers of the text forms. Each throws input_error naming `input`.
 

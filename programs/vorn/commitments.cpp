@@ -1,5 +1,6 @@
 // Pedersen commitments and range proofs: commit, blind-sum, balance, proof sign, proof
 // verify, proof info, proof rewind.
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -137,6 +138,13 @@ void add_commitment_commands(CLI::App& app, context& ctx) {
     };
     auto o = std::make_shared<opts>();
     auto* c = add_command(app, ctx, "balance", "Check that commitments balance", [&ctx, o] {
+      // An option name here means the list before it was left empty.
+      for (const auto* list : {&o->positive, &o->negative})
+        for (const std::string& c : *list)
+          if (c.rfind("--", 0) == 0)
+            throw input_error(
+                list == &o->positive ? "--positive" : "--negative",
+                "give one or more commitments after it, not " + c.substr(0, c.find('=')));
       std::vector<ecc::commitment_type> pos, neg;
       for (size_t i = 0; i < o->positive.size(); ++i)
         pos.push_back(parse_commitment("--positive " + std::to_string(i + 1), o->positive[i]));
@@ -289,7 +297,7 @@ void add_commitment_commands(CLI::App& app, context& ctx) {
     auto o = std::make_shared<proof_opts>();
     auto* c = add_command(*proof, ctx, "rewind", "Open a range proof with its nonce", [&ctx, o] {
       const ecc::commitment_type commitment = parse_commitment("--commitment", o->commitment);
-      const std::vector<char> p = read_proof(o->proof, o->secret_file.empty());
+      const std::vector<char> p = read_proof(o->proof, secrets_on_stdin(o->secret_file));
       (void)proof_summary(p);
       uint64_t min = 0, max = 0;
       if (!ecc::verify_range(min, max, commitment, p)) {

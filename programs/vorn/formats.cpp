@@ -1,4 +1,5 @@
 // The formats around keys and amounts: amount, name, hash, base58.
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 

@@ -230,7 +230,7 @@ void add_key_commands(CLI::App& app, context& ctx) {
       const curve cv = parse_curve(o->curve);
       if (o->der && cv != curve::r1)
         throw input_error("--der", "only R1 signs in DER; K1 signatures are compact");
-      const vorn::sha256 digest = o->digest.get(o->secret_file.empty());
+      const vorn::sha256 digest = o->digest.get(secrets_on_stdin(o->secret_file));
       auto s = ctx.secrets(o->secret_file).next("private key");
       std::string sig;
       if (cv == curve::k1) {

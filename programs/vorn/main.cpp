@@ -1,5 +1,6 @@
 // vorn: keys, signatures, commitments, range proofs and amounts from the shell, on the
 // library's public headers.
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <set>
