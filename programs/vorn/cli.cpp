@@ -268,13 +268,13 @@ secret_source::secret32 secret_source::next(const std::string& what) {
   return s;
 }
 
+// Case is ignored: a library message writes a secret in lower-case hex, however it was typed.
 bool secret_source::mentions_secret(std::string_view text) const {
   std::string hay = lower(text);
   bool found = false;
   for (size_t i = 0; i < _next && i < _lines.size(); ++i) {
     std::string needle = lower(std::string_view(_buffer).substr(_lines[i].first, _lines[i].second));
     if (needle.size() >= 8 && hay.find(needle) != std::string::npos) found = true;
-    // A secret also shows as its 64 lower-case hex digits, however it was typed.
     wipe(needle);
   }
   wipe(hay);
