@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   valgrind
+  libcli11-dev nlohmann-json3-dev
 )
 
 missing=()
