@@ -59,7 +59,7 @@ TEST(Digests, VariantRoundTripAndBadText) {
   EXPECT_EQ(v.as_string(), h.str());
   EXPECT_EQ(v.as<vorn::sha256>(), h);
   for (const char* bad : {"", "00", "zz" "00000000000000000000000000000000000000000000000000000000000000"}) {
-    EXPECT_THROW(vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
+    EXPECT_THROW((void)vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
   }
 }
 
@@ -91,7 +91,7 @@ TEST(Base58, KnownTexts) {
 TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
   for (const char* bad : {"0", "O", "I", "l", "2g!", "a3 gV"}) {
     try {
-      vorn::from_base58(bad);
+      (void)vorn::from_base58(bad);
       ADD_FAILURE() << bad;
     } catch (const vorn::exception& e) {
       EXPECT_NE(e.get_log().front().get_message().find("not in the alphabet"), std::string::npos);
@@ -119,7 +119,7 @@ TEST(Variant, ValuesAndTexts) {
   EXPECT_EQ(vorn::variant(std::vector<char>{1, 2, char(0xff)}).as_string(), "0102ff");
   vorn::variant obj(vorn::mutable_variant_object()("a", 1)("b", "x"));
   EXPECT_EQ(obj.as_string(), R"({"a":1,"b":"x"})");
-  EXPECT_THROW(vorn::variant("12x").as_uint64(), vorn::exception);
+  EXPECT_THROW((void)vorn::variant("12x").as_uint64(), vorn::exception);
   EXPECT_THROW(vorn::variant(3).get_string(), vorn::exception);
 }
 

@@ -77,11 +77,11 @@ class variant {
 
   /// The value as text: strings as they are, numbers in decimal, bools as "true"/"false",
   /// byte vectors as lower-case hex, null as "null", arrays and objects as JSON-like text.
-  std::string as_string() const;
+  [[nodiscard]] std::string as_string() const;
   /// Throws vorn::exception when the variant is not a number or a decimal string.
-  int64_t as_int64() const;
-  uint64_t as_uint64() const;
-  bool as_bool() const;
+  [[nodiscard]] int64_t as_int64() const;
+  [[nodiscard]] uint64_t as_uint64() const;
+  [[nodiscard]] bool as_bool() const;
   /// The held string, blob, array or object. Throws vorn::exception on another type.
   const std::string& get_string() const;
   const blob& get_blob() const;
@@ -90,7 +90,7 @@ class variant {
 
   /// A T read through `from_variant(const variant&, T&)` into a default-constructed T.
   template <typename T>
-  T as() const {
+  [[nodiscard]] T as() const {
     T t{};
     from_variant(*this, t);
     return t;
@@ -166,7 +166,7 @@ class mutable_variant_object {
 };
 
 /// Lower-case hex of `n` bytes.
-std::string to_hex(const char* data, size_t n);
+[[nodiscard]] std::string to_hex(const char* data, size_t n);
 /// Decodes hex text into `out` (capacity `n`); returns the number of bytes written.
 /// Throws vorn::exception on a character that is not a hex digit or an odd length.
 size_t from_hex(const std::string& hex, char* out, size_t n);
