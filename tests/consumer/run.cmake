@@ -110,6 +110,13 @@ endif()
 run(${WORK_DIR}/plain/consumer)
 
 # --- the README's first program -----------------------------------------------------------
+# The README shows both files whole; what it shows is what is built here.
+file(READ ${prefix}/share/doc/vorn/README.md readme)
+foreach(f CMakeLists.txt main.cpp)
+  file(READ ${FIRST_DIR}/${f} text)
+  string(FIND "${readme}" "${text}" at)
+  expect("README.md does not show examples/first/${f} as it is" NOT at EQUAL -1)
+endforeach()
 run(${CMAKE_COMMAND} -S ${FIRST_DIR} -B ${WORK_DIR}/first -DCMAKE_PREFIX_PATH=${prefix}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release
     "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
