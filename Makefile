@@ -1,6 +1,9 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
+# Each goal builds what it needs and no more: demo the library and the demo, test the
+# library and its tests, bench the benchmarks, install what is installed.
 SANITIZE ?= 0
 TSAN ?= 0
+WERROR ?= 0
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
@@ -14,6 +17,11 @@ else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Release
 endif
+CMAKE_FLAGS += -DVORN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+# Quiet builds: no progress or per-target lines; warnings and errors still show.
+CMAKE_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
+
+BUILD_TOOL = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
 .PHONY: all deps configure build demo test bench install clean
 
@@ -22,23 +30,28 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
+# CMake's status lines go to stdout and are dropped; its warnings and errors go to stderr.
 configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
+	@$(BUILD_TOOL)
 
-demo: build
+demo: configure
+	@$(BUILD_TOOL) --target vorn_demo
 	@$(BUILD)/examples/demo/vorn_demo
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
-bench: build
+bench: configure
+	@$(BUILD_TOOL) --target vorn_bench
 	@$(BUILD)/bench/vorn_bench $(BENCH_FLAGS)
 
-install: build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+install: configure
+	@$(BUILD_TOOL) --target vorn_package
+	@cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
+	@echo "installed into $(PREFIX)"
 
 clean:
 	@rm -rf build build-sanitize build-tsan

@@ -1,8 +1,12 @@
 # Helpers that give every deliverable the same shape: an object library named as the
-# deliverable, exported as vorn::<name>, and folded into the combined static library `vorn`.
+# deliverable, exported as vorn::<name>, and folded into the combined library `vorn`.
+#
+# Every target made here requires C++20 of whatever uses it, so that a consumer builds
+# without choosing a standard itself.
 
 set_property(GLOBAL PROPERTY VORN_MODULES "")
 set_property(GLOBAL PROPERTY VORN_EXPORTED_LIBS "")
+set_property(GLOBAL PROPERTY VORN_SUPPORT_LIBS "")
 
 # vorn_module(<name> SOURCES <files...> [INCLUDE <dirs...>] [LINK <targets...>])
 #   An object library. INCLUDE directories are public and installed as headers;
@@ -17,11 +21,13 @@ function(vorn_module name)
   endforeach()
   target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${M_LINK})
+  target_compile_features(${name} PUBLIC cxx_std_20)
   set_property(GLOBAL APPEND PROPERTY VORN_MODULES ${name})
 endfunction()
 
 # vorn_support_library(<name> SOURCES <files...> [INCLUDE <dirs...>] [LINK <targets...>])
 #   A static library that stands in for a platform component the system is linked against.
+#   A shared build folds its objects into libvorn.so as well (see vorn_add_combined_library).
 function(vorn_support_library name)
   cmake_parse_arguments(M "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
   add_library(${name} STATIC ${M_SOURCES})
@@ -32,7 +38,9 @@ function(vorn_support_library name)
   endforeach()
   target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${M_LINK})
+  target_compile_features(${name} PUBLIC cxx_std_20)
   set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+  set_property(GLOBAL APPEND PROPERTY VORN_SUPPORT_LIBS ${name})
 endfunction()
 
 function(vorn_install_headers dir)
@@ -40,34 +48,160 @@ function(vorn_install_headers dir)
           FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 endfunction()
 
-# The combined static library holds the objects of every deliverable.
+# vorn_header_library(<name> INCLUDE <dirs...> [LINK <targets...>])
+#   Header-level code compiled into every module that includes it.
+function(vorn_header_library name)
+  cmake_parse_arguments(M "" "" "INCLUDE;LINK" ${ARGN})
+  add_library(${name} INTERFACE)
+  add_library(vorn::${name} ALIAS ${name})
+  foreach(dir ${M_INCLUDE})
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${dir}>)
+    vorn_install_headers(${dir})
+  endforeach()
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} INTERFACE ${M_LINK})
+  target_compile_features(${name} INTERFACE cxx_std_20)
+  set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+endfunction()
+
+# Dependencies of ours whose headers or inline calls reach a consumer through our headers
+# (OpenSSL handles, Asio's TLS context, Boost's exceptions). A shared libvorn passes only
+# these on; everything else it links privately.
+set(VORN_PUBLIC_DEPENDENCIES OpenSSL::SSL OpenSSL::Crypto Boost::headers Threads::Threads)
+
+# The combined library: the objects of every deliverable. Static by default; with
+# BUILD_SHARED_LIBS it is libvorn.so and holds the stand-ins' objects too, so that a program
+# loads one copy of each registry and finds the intrinsics whichever part it calls.
 function(vorn_add_combined_library)
   get_property(modules GLOBAL PROPERTY VORN_MODULES)
-  get_property(support GLOBAL PROPERTY VORN_EXPORTED_LIBS)
+  get_property(support GLOBAL PROPERTY VORN_SUPPORT_LIBS)
+  get_property(exported GLOBAL PROPERTY VORN_EXPORTED_LIBS)
   set(objects "")
   foreach(m ${modules})
     list(APPEND objects $<TARGET_OBJECTS:${m}>)
   endforeach()
-  add_library(vorn STATIC ${objects})
+  if(BUILD_SHARED_LIBS)
+    foreach(s ${support})
+      list(APPEND objects $<TARGET_OBJECTS:${s}>)
+    endforeach()
+    add_library(vorn SHARED ${objects})
+    # 0.x: every minor version may break the interface, so the minor is part of the name.
+    set_target_properties(vorn PROPERTIES
+      VERSION ${PROJECT_VERSION}
+      SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  else()
+    add_library(vorn STATIC ${objects})
+  endif()
   add_library(vorn::vorn ALIAS vorn)
-  # The usage requirements of every module, without linking its objects a second time.
-  foreach(m ${modules})
-    get_target_property(links ${m} INTERFACE_LINK_LIBRARIES)
-    if(links)
-      target_link_libraries(vorn PUBLIC ${links})
-    endif()
-    get_target_property(dirs ${m} INTERFACE_INCLUDE_DIRECTORIES)
+  target_compile_features(vorn PUBLIC cxx_std_20)
+
+  set(ours ${modules} ${exported})
+  set(includes "")
+  set(public_links "")
+  set(private_links "")
+  foreach(t ${ours})
+    get_target_property(dirs ${t} INTERFACE_INCLUDE_DIRECTORIES)
     if(dirs)
-      target_include_directories(vorn PUBLIC ${dirs})
+      list(APPEND includes ${dirs})
+    endif()
+    get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+    if(NOT links)
+      continue()
+    endif()
+    foreach(l ${links})
+      if(NOT BUILD_SHARED_LIBS)
+        # The usage requirements of every module, without linking its objects a second time.
+        if(t IN_LIST modules)
+          list(APPEND public_links ${l})
+        endif()
+      elseif(l IN_LIST ours)
+        # Already inside libvorn.so.
+      elseif(l IN_LIST VORN_PUBLIC_DEPENDENCIES)
+        list(APPEND public_links ${l})
+      else()
+        list(APPEND private_links ${l})
+      endif()
+    endforeach()
+  endforeach()
+  foreach(list includes public_links private_links)
+    if(${list})
+      list(REMOVE_DUPLICATES ${list})
     endif()
   endforeach()
-  target_include_directories(vorn PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_include_directories(vorn PUBLIC ${includes})
+  target_link_libraries(vorn PUBLIC ${public_links} PRIVATE ${private_links})
+
+  # Everything an installation holds, so that `make install` builds no more than that.
+  add_custom_target(vorn_package)
+  add_dependencies(vorn_package vorn ${modules} ${support})
+endfunction()
+
+# The pkg-config file. A static installation lists every archive and system library that
+# linking needs, so that `pkg-config --libs vorn` alone links; a shared one names only
+# libvorn and keeps the rest private.
+function(vorn_write_pkg_config)
+  get_property(support GLOBAL PROPERTY VORN_SUPPORT_LIBS)
+  set(pc_libs "-L\${libdir} -lvorn")
+  if(BUILD_SHARED_LIBS)
+    set(pc_requires "libssl libcrypto")
+    set(pc_requires_private "libsecp256k1")
+    set(pc_libs "${pc_libs} -pthread")
+    set(pc_libs_private "-lm")
+  else()
+    # Archives in link order: each before the ones it calls.
+    set(remaining ${support})
+    while(remaining)
+      list(LENGTH remaining before)
+      foreach(s ${remaining})
+        set(called_by_remaining FALSE)
+        foreach(t ${remaining})
+          get_target_property(links ${t} INTERFACE_LINK_LIBRARIES)
+          if(links AND s IN_LIST links)
+            set(called_by_remaining TRUE)
+          endif()
+        endforeach()
+        if(NOT called_by_remaining)
+          string(APPEND pc_libs " -l${s}")
+          list(REMOVE_ITEM remaining ${s})
+          break()
+        endif()
+      endforeach()
+      list(LENGTH remaining after)
+      if(after EQUAL before)  # calls in a circle: any order, each once
+        foreach(s ${remaining})
+          string(APPEND pc_libs " -l${s}")
+        endforeach()
+        break()
+      endif()
+    endwhile()
+    set(pc_requires "libssl libcrypto libsecp256k1")
+    set(pc_requires_private "")
+    string(APPEND pc_libs " -lm -pthread")
+    set(pc_libs_private "")
+  endif()
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(pc_prefix "${CMAKE_INSTALL_PREFIX}")
+    set(pc_libdir "${CMAKE_INSTALL_LIBDIR}")
+  else()
+    # Relative to the file itself, so that `cmake --install --prefix` anywhere works.
+    file(RELATIVE_PATH up /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(pc_prefix "\${pcfiledir}/${up}")
+    set(pc_libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  endif()
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(pc_includedir "${CMAKE_INSTALL_INCLUDEDIR}")
+  else()
+    set(pc_includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/vorn.pc.in ${PROJECT_BINARY_DIR}/vorn.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/vorn.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 function(vorn_install_package)
   get_property(modules GLOBAL PROPERTY VORN_MODULES)
-  get_property(support GLOBAL PROPERTY VORN_EXPORTED_LIBS)
-  install(TARGETS vorn ${modules} ${support} EXPORT vornTargets
+  get_property(exported GLOBAL PROPERTY VORN_EXPORTED_LIBS)
+  install(TARGETS vorn ${modules} ${exported} EXPORT vornTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -83,19 +217,5 @@ function(vorn_install_package)
                 ${CMAKE_CURRENT_BINARY_DIR}/vornConfigVersion.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/FindSecp256k1.cmake
           DESTINATION ${cmakedir})
-endfunction()
-
-# vorn_header_library(<name> INCLUDE <dirs...> [LINK <targets...>])
-#   Header-level code compiled into every module that includes it.
-function(vorn_header_library name)
-  cmake_parse_arguments(M "" "" "INCLUDE;LINK" ${ARGN})
-  add_library(${name} INTERFACE)
-  add_library(vorn::${name} ALIAS ${name})
-  foreach(dir ${M_INCLUDE})
-    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${dir}>)
-    vorn_install_headers(${dir})
-  endforeach()
-  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(${name} INTERFACE ${M_LINK})
-  set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+  vorn_write_pkg_config()
 endfunction()

@@ -11,6 +11,7 @@
 
 #include "demo.hpp"
 
+using demo::holds;
 namespace cfg = velqa::chain::config;
 
 DEMO_SECTION(10, "Chain names and configuration") {
@@ -39,9 +40,10 @@ DEMO_SECTION(11, "A digest in base58 and back") {
   vorn::sha256 back;
   size_t n = vorn::from_base58(text, back.data(), back.data_size());
   std::printf("sha256(\"hello, chain\") = %s\nbase58: %s\nread back %zu bytes: %s\n",
-              digest.str().c_str(), text.c_str(), n, back == digest ? "the same digest" : "DIFFERENT");
+              digest.str().c_str(), text.c_str(), n, holds(n == 32 && back == digest) ? "the same digest" : "DIFFERENT");
   try {
-    vorn::from_base58("not-base58-0OIl", back.data(), back.data_size());
+    (void)vorn::from_base58("not-base58-0OIl", back.data(), back.data_size());
+    holds(false);
   } catch (const vorn::exception& e) {
     std::printf("bad text is refused: %s\n", e.get_log().front().get_message().c_str());
   }

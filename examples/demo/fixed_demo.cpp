@@ -7,6 +7,7 @@
 
 #include "demo.hpp"
 
+using demo::holds;
 using vorn::fixed_real;
 
 DEMO_SECTION(40, "Fixed-point amounts: parse, multiply, divide") {
@@ -25,29 +26,34 @@ DEMO_SECTION(40, "Fixed-point amounts: parse, multiply, divide") {
               std::string(fixed_real("0.0000000000000000019999")).c_str());
   const fixed_real largest = fixed_real::from_fixed(vorn::uint128(-1));
   std::printf("the largest value is %s; it reads back %s\n", std::string(largest).c_str(),
-              fixed_real(std::string(largest)) == largest ? "unchanged" : "CHANGED");
+              holds(fixed_real(std::string(largest)) == largest) ? "unchanged" : "CHANGED");
 }
 
 DEMO_SECTION(41, "Fixed-point errors") {
   fixed_real amount("4.5");
   try {
     amount /= fixed_real(0);
+    holds(false);
   } catch (const vorn::assert_exception& e) {
+    holds(amount == fixed_real("4.5"));
     std::printf("4.5 / 0 is refused, and 4.5 stays %s:\n%s", std::string(amount).c_str(),
                 e.to_detail_string().c_str());
   }
   try {
     fixed_real("400000000000000000000.5");
+    holds(false);
   } catch (const vorn::exception& e) {
     std::printf("a text out of range: %s\n", e.get_log().front().get_message().c_str());
   }
   try {
-    fixed_real("200000000000000000000") * fixed_real(2);
+    (void)(fixed_real("200000000000000000000") * fixed_real(2));
+    holds(false);
   } catch (const vorn::exception& e) {
     std::printf("a product out of range: %s\n", e.get_log().front().get_message().c_str());
   }
   try {
     fixed_real("-1");
+    holds(false);
   } catch (const vorn::assert_exception& e) {
     std::printf("a text with a sign: %s\n", e.get_log().front().get_message().c_str());
   }

@@ -1,9 +1,11 @@
-// A walk through what the library does, in plain words.
+// A walk through what the library does, in plain words. It exits with 1 when a section
+// fails or a claim it prints does not hold, and the tests run it.
 #include <cstdio>
 #include <exception>
 #include <map>
 
 #include <vorn/core/exception_base.hpp>
+#include <vorn/crypto/k1.hpp>
 
 #include "demo.hpp"
 
@@ -14,9 +16,20 @@ static std::multimap<int, std::pair<std::string, std::function<void()>>>& sectio
   return s;
 }
 
+static int false_claims = 0;
+
 int section(int order, std::string title, std::function<void()> body) {
   sections().emplace(order, std::make_pair(std::move(title), std::move(body)));
   return 0;
+}
+
+bool holds(bool claim) {
+  if (!claim) ++false_claims;
+  return claim;
+}
+
+vorn::ecc::private_key demo_key() {
+  return vorn::ecc::private_key::regenerate(vorn::sha256(std::string(demo_key_secret)));
 }
 
 }  // namespace demo
@@ -35,5 +48,7 @@ int main() {
       ++failures;
     }
   }
-  return failures == 0 ? 0 : 1;
+  if (demo::false_claims != 0)
+    std::printf("\n%d of the claims above did not hold\n", demo::false_claims);
+  return failures == 0 && demo::false_claims == 0 ? 0 : 1;
 }

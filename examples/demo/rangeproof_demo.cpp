@@ -11,6 +11,8 @@
 
 #include "demo.hpp"
 
+using demo::holds;
+
 namespace {
 
 using namespace vorn::ecc;
@@ -54,7 +56,7 @@ DEMO_SECTION(25, "Committing to two amounts") {
   std::printf("%llu hidden as %s\n%llu hidden as %s\n", (unsigned long long)s.a, hex(s.ca).c_str(),
               (unsigned long long)s.b, hex(s.cb).c_str());
   std::printf("the same amount with the same blind gives the same commitment: %s\n",
-              blind(s.blind_a, s.a) == s.ca ? "yes" : "no");
+              holds(blind(s.blind_a, s.a) == s.ca) ? "yes" : "NO");
 }
 
 DEMO_SECTION(26, "They balance against a third commitment") {
@@ -63,22 +65,23 @@ DEMO_SECTION(26, "They balance against a third commitment") {
   commitment_type total = blind(blind_sum_ab, s.a + s.b);
   std::printf("%llu + %llu against a commitment to %llu: %s\n", (unsigned long long)s.a,
               (unsigned long long)s.b, (unsigned long long)(s.a + s.b),
-              verify_sum({s.ca, s.cb}, {total}, 0) ? "balanced" : "NOT balanced");
+              holds(verify_sum({s.ca, s.cb}, {total}, 0)) ? "balanced" : "NOT balanced");
   commitment_type wrong = blind(blind_sum_ab, s.a + s.b + 1);
   std::printf("against a commitment to %llu: %s; with an excess of -1: %s\n",
-              (unsigned long long)(s.a + s.b + 1), verify_sum({s.ca, s.cb}, {wrong}, 0) ? "balanced" : "not balanced",
-              verify_sum({s.ca, s.cb}, {wrong}, -1) ? "balanced" : "not balanced");
+              (unsigned long long)(s.a + s.b + 1),
+              holds(!verify_sum({s.ca, s.cb}, {wrong}, 0)) ? "not balanced" : "BALANCED",
+              holds(verify_sum({s.ca, s.cb}, {wrong}, -1)) ? "balanced" : "NOT balanced");
 }
 
 DEMO_SECTION(27, "Proving that a hidden amount lies in a range") {
   story& s = the_story();
   s.proof = range_proof_sign(1000, s.ca, s.blind_a, s.nonce, 1, 16, s.a);
   uint64_t lo = 0, hi = 0;
-  bool ok = verify_range(lo, hi, s.ca, s.proof);
+  bool ok = holds(verify_range(lo, hi, s.ca, s.proof) && lo <= s.a && s.a <= hi);
   std::printf("a %zu-byte proof for the first commitment: %s, the amount lies in [%llu, %llu]\n",
               s.proof.size(), ok ? "valid" : "INVALID", (unsigned long long)lo, (unsigned long long)hi);
   std::printf("the same proof for the second commitment: %s\n",
-              verify_range(lo, hi, s.cb, s.proof) ? "valid" : "rejected");
+              holds(!verify_range(lo, hi, s.cb, s.proof)) ? "rejected" : "VALID");
 }
 
 DEMO_SECTION(28, "What the proof says about itself") {
@@ -88,7 +91,8 @@ DEMO_SECTION(28, "What the proof says about itself") {
   std::printf("exponent %d, %d mantissa bits, range [%llu, %llu] in steps of %llu\n", info.exp, info.mantissa,
               (unsigned long long)info.min_value, (unsigned long long)info.max_value, step);
   try {
-    range_get_info({});
+    (void)range_get_info({});
+    holds(false);
   } catch (const vorn::assert_exception& e) {
     std::printf("an empty proof is refused: %s\n", e.get_log().front().get_message().c_str());
   }
@@ -99,11 +103,15 @@ DEMO_SECTION(29, "Opening the proof with its nonce") {
   vorn::sha256 blind_out;
   uint64_t value = 0, lo = 0, hi = 0;
   std::string message;
-  verify_range_proof_rewind(blind_out, value, message, s.nonce, lo, hi, s.ca, s.proof);
+  const bool opened =
+      verify_range_proof_rewind(blind_out, value, message, s.nonce, lo, hi, s.ca, s.proof);
   std::printf("the nonce opens it: amount %llu, blinding factor %s\n", (unsigned long long)value,
-              blind_out == s.blind_a ? "recovered" : "WRONG");
+              holds(opened && value == s.a && blind_out == s.blind_a) ? "recovered" : "WRONG");
   try {
-    verify_range_proof_rewind(blind_out, value, message, random_factor(), lo, hi, s.ca, s.proof);
+    (void)verify_range_proof_rewind(blind_out, value, message, random_factor(), lo, hi, s.ca,
+                                    s.proof);
+    std::printf("another nonce opened it\n");
+    holds(false);
   } catch (const vorn::assert_exception&) {
     std::printf("another nonce cannot open it\n");
   }

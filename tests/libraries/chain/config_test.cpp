@@ -50,7 +50,7 @@ TEST(Names, ThirteenthCharacterHoldsFourBits) {
   EXPECT_EQ(name_to_string(string_to_name("abcdefghijklj")), "abcdefghijklj");
   for (const char* bad : {"aaaaaaaaaaaak", "aaaaaaaaaaaaz", "aaaaaaaaaaaaaa", "Upper", "a6", "a-b"}) {
     EXPECT_FALSE(velqa::chain::is_valid_name(bad)) << bad;
-    EXPECT_THROW(string_to_name(bad), std::invalid_argument) << bad;
+    EXPECT_THROW((void)string_to_name(bad), std::invalid_argument) << bad;
   }
 }
 

@@ -90,7 +90,7 @@ TEST(Digests, VariantRoundTripAndBadText) {
   EXPECT_EQ(vorn::variant(upper(h.str())).as<vorn::sha256>(), h);
   EXPECT_EQ(vorn::sha256(upper(h.str())), h);
   for (const char* bad : {"", "00", "zz" "00000000000000000000000000000000000000000000000000000000000000"}) {
-    EXPECT_THROW(vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
+    EXPECT_THROW((void)vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
   }
   vorn::sha256 kept = h;
   EXPECT_THROW(vorn::from_variant(vorn::variant(std::string(63, 'a') + "g"), kept), vorn::exception);
@@ -157,7 +157,7 @@ TEST(Base58, KnownTexts) {
 TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
   for (const char* bad : {"0", "O", "I", "l", "2g!", "a3 gV"}) {
     try {
-      vorn::from_base58(bad);
+      (void)vorn::from_base58(bad);
       ADD_FAILURE() << bad;
     } catch (const vorn::exception& e) {
       EXPECT_NE(e.get_log().front().get_message().find("not in the alphabet"), std::string::npos);
@@ -257,7 +257,7 @@ TEST(Variant, ValuesAndTexts) {
   EXPECT_EQ(vorn::variant(std::vector<char>{1, 2, char(0xff)}).as_string(), "0102ff");
   vorn::variant obj(vorn::mutable_variant_object()("a", 1)("b", "x"));
   EXPECT_EQ(obj.as_string(), R"({"a":1,"b":"x"})");
-  EXPECT_THROW(vorn::variant("12x").as_uint64(), vorn::exception);
+  EXPECT_THROW((void)vorn::variant("12x").as_uint64(), vorn::exception);
   EXPECT_THROW(vorn::variant(3).get_string(), vorn::exception);
 }
 

@@ -43,7 +43,7 @@ bool operator<(const array<T, N>& a, const array<T, N>& b) {
 
 /// `a` when `a < b`, otherwise `b` (so `b` on a tie).
 template <typename T>
-const T& min(const T& a, const T& b) {
+[[nodiscard]] const T& min(const T& a, const T& b) {
   return a < b ? a : b;
 }
 

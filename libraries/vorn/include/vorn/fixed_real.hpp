@@ -9,6 +9,7 @@
 // Text form: the integer part in decimal, a '.', then the fraction without trailing zeros:
 // "1.5", "0.000000000000000001", "7." and "0.". Every text this type writes parses back
 // to the same value.
+#include <concepts>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -27,6 +28,11 @@ class fixed_real {
 
   /// The integer `integer` (0 by default); always fits.
   constexpr fixed_real(uint64_t integer = 0) noexcept : fixed(uint128(integer) * uint128(scale)) {}
+  /// No value from floating point: the conversion would drop the fraction without a word
+  /// (2.99 would become 2), and a binary fraction is rarely the decimal one meant. Write the
+  /// text instead: fixed_real("2.99").
+  template <std::floating_point F>
+  fixed_real(F) = delete;
 
   /// Parses the text form: digits, optionally a '.' and more digits ("12", "12.5", ".5",
   /// "5."). Parsing stops at the first character that does not fit that shape, and the
@@ -38,7 +44,7 @@ class fixed_real {
   explicit fixed_real(const std::string& text);
 
   /// A value whose raw count of 10^-18 units is `raw`.
-  static constexpr fixed_real from_fixed(const uint128& raw) noexcept {
+  [[nodiscard]] static constexpr fixed_real from_fixed(const uint128& raw) noexcept {
     fixed_real r(0);
     r.fixed = raw;
     return r;
@@ -63,7 +69,7 @@ class fixed_real {
   fixed_real& operator/=(const fixed_real& o);
 
   /// The integer part. Throws vorn::assert_exception ("hi == 0: ") when it is 2^64 or more.
-  uint64_t to_uint64() const;
+  [[nodiscard]] uint64_t to_uint64() const;
 
   /// The text form.
   operator std::string() const;
@@ -85,12 +91,16 @@ class fixed_real {
   }
 };
 
-constexpr fixed_real operator+(fixed_real a, const fixed_real& b) noexcept { return a += b; }
-constexpr fixed_real operator-(fixed_real a, const fixed_real& b) noexcept { return a -= b; }
+[[nodiscard]] constexpr fixed_real operator+(fixed_real a, const fixed_real& b) noexcept {
+  return a += b;
+}
+[[nodiscard]] constexpr fixed_real operator-(fixed_real a, const fixed_real& b) noexcept {
+  return a -= b;
+}
 /// Throws as operator*= does.
-inline fixed_real operator*(fixed_real a, const fixed_real& b) { return a *= b; }
+[[nodiscard]] inline fixed_real operator*(fixed_real a, const fixed_real& b) { return a *= b; }
 /// Throws as operator/= does.
-inline fixed_real operator/(fixed_real a, const fixed_real& b) { return a /= b; }
+[[nodiscard]] inline fixed_real operator/(fixed_real a, const fixed_real& b) { return a /= b; }
 
 /// `out` becomes a string variant holding the text form.
 void to_variant(const fixed_real& value, variant& out);

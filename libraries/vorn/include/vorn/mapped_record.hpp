@@ -27,9 +27,9 @@ class mapped_record_base {
   void open(const vorn::path& file, size_t size, bool flag);
 
   /// The size of the mapped record in bytes; 0 when it was never opened.
-  size_t size() const;
+  [[nodiscard]] size_t size() const;
   /// The first byte of the record; null when it was never opened.
-  void* data() const;
+  [[nodiscard]] void* data() const;
   /// Writes the changes made through the mapping back to the file and returns once they
   /// are there. Throws vorn::assert_exception when the record was never opened, and
   /// vorn::exception with the reason when the system cannot write the pages.

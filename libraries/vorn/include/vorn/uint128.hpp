@@ -53,7 +53,7 @@ class uint128 {
   constexpr bool operator==(const uint128& o) const noexcept = default;
 
   /// The two's complement, 2^128 - value (zero stays zero).
-  constexpr uint128 operator-() const noexcept {
+  [[nodiscard]] constexpr uint128 operator-() const noexcept {
     uint128 r(~hi, ~lo);
     ++r;
     return r;
@@ -89,7 +89,7 @@ class uint128 {
   }
 
   /// The low word. Throws vorn::assert_exception ("hi == 0: ") when the value is 2^64 or more.
-  uint64_t to_uint64() const {
+  [[nodiscard]] uint64_t to_uint64() const {
     VORN_ASSERT(hi == 0);
     return lo;
   }
@@ -121,25 +121,25 @@ constexpr bool operator>(const uint128& a, const uint128& b) noexcept { return b
 constexpr bool operator<=(const uint128& a, const uint128& b) noexcept { return !(b < a); }
 constexpr bool operator>=(const uint128& a, const uint128& b) noexcept { return !(a < b); }
 
-constexpr uint128 operator+(const uint128& a, const uint128& b) noexcept {
+[[nodiscard]] constexpr uint128 operator+(const uint128& a, const uint128& b) noexcept {
   uint128 r = a;
   return r += b;
 }
-constexpr uint128 operator-(const uint128& a, const uint128& b) noexcept {
+[[nodiscard]] constexpr uint128 operator-(const uint128& a, const uint128& b) noexcept {
   uint128 r = a;
   return r -= b;
 }
-constexpr uint128 operator*(const uint128& a, const uint128& b) noexcept {
+[[nodiscard]] constexpr uint128 operator*(const uint128& a, const uint128& b) noexcept {
   uint128 r = a;
   return r *= b;
 }
 /// Throws vorn::exception when `b` is zero.
-constexpr uint128 operator/(const uint128& a, const uint128& b) {
+[[nodiscard]] constexpr uint128 operator/(const uint128& a, const uint128& b) {
   uint128 r = a;
   return r /= b;
 }
 /// Throws vorn::exception when `b` is zero.
-constexpr uint128 operator%(const uint128& a, const uint128& b) {
+[[nodiscard]] constexpr uint128 operator%(const uint128& a, const uint128& b) {
   uint128 r = a;
   return r %= b;
 }

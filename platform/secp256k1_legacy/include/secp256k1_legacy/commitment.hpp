@@ -22,18 +22,21 @@ constexpr int rangeproof_max_size = 5134;
 /// Writes the commitment to `value` with blinding factor `blind` into `commitment` (33 bytes).
 /// Returns 0 when `blind` is not below the group order, or when blind and value are both zero
 /// (the point at infinity has no encoding).
+[[nodiscard]]
 int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* commitment,
                               const unsigned char* blind, uint64_t value);
 
 /// Writes the sum of the first `npositive` of the `n` factors minus the rest, modulo the group
 /// order, into `blind_out` (32 bytes; zero is a valid result). Returns 0 when a count is
 /// negative, `npositive` exceeds `n`, or a factor is not below the group order.
+[[nodiscard]]
 int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* blind_out,
                                  const unsigned char* const* blinds, int n, int npositive);
 
 /// Returns 1 when Σ commits - Σ ncommits = excess·H, i.e. the positive commitments exceed the
 /// negative ones by `excess` (which may be negative) and the blinds balance; 0 when they do
 /// not, a count is negative, or a commitment is malformed. Empty sides sum to zero.
+[[nodiscard]]
 int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
                                     const unsigned char* const* commits, int pcnt,
                                     const unsigned char* const* ncommits, int ncnt,
@@ -48,6 +51,7 @@ int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
 /// Returns 0 when `value` is below `min_value`, `exp` or `min_bits` is out of range, the
 /// range's maximum would exceed 2^64 - 1, `blind` is not below the group order, `commit` is
 /// not the commitment to `value` with `blind`, or the buffer is too small.
+[[nodiscard]]
 int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
                               uint64_t min_value, const unsigned char* commit,
                               const unsigned char* blind, const unsigned char* nonce, int exp,
@@ -55,6 +59,7 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
 
 /// Returns 1 when `proof` (`plen` bytes) is a valid range proof for `commit` (33 bytes), and
 /// writes the proven range [*min_value, *max_value]; 0 for an invalid or malformed proof.
+[[nodiscard]]
 int secp256k1_rangeproof_verify(const secp256k1_context_t* ctx, uint64_t* min_value,
                                 uint64_t* max_value, const unsigned char* commit,
                                 const unsigned char* proof, int plen);
@@ -64,6 +69,7 @@ int secp256k1_rangeproof_verify(const secp256k1_context_t* ctx, uint64_t* min_va
 /// made here embed no message, so `*outlen` (capacity on entry) is set to 0. Returns 0 when
 /// the proof is invalid or malformed, or when the nonce does not open it (the opened value
 /// and blind must reproduce `commit`); the outputs may then hold partial results.
+[[nodiscard]]
 int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* blind_out,
                                 uint64_t* value_out, unsigned char* message_out, int* outlen,
                                 const unsigned char* nonce, uint64_t* min_value,
@@ -73,6 +79,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
 /// Reads a proof's header: its exponent, mantissa bit count and range. Returns 0 when the
 /// proof is malformed (its length, header, coordinates or scalars), without checking the
 /// ring signatures.
+[[nodiscard]]
 int secp256k1_rangeproof_info(const secp256k1_context_t* ctx, int* exp, int* mantissa,
                               uint64_t* min_value, uint64_t* max_value,
                               const unsigned char* proof, int plen);

@@ -18,7 +18,7 @@ using secp256k1_context_t = secp256k1_context_struct;
 
 /// A new context with the capabilities in `flags`, randomized once against side channels
 /// (which changes no result). Returns null when memory or randomness is lacking.
-secp256k1_context_t* secp256k1_context_create(unsigned int flags);
+[[nodiscard]] secp256k1_context_t* secp256k1_context_create(unsigned int flags);
 /// Releases a context made by secp256k1_context_create; null is accepted.
 void secp256k1_context_destroy(secp256k1_context_t* ctx);
 
@@ -47,6 +47,7 @@ extern const secp256k1_nonce_function_t secp256k1_nonce_function_default;
 /// Computes the public key of the 32-byte secret `seckey` into `pubkey` (33 bytes when
 /// `compressed` is nonzero, else 65) and sets `*pubkeylen` to the length written.
 /// Fails for a secret that is zero or not below the group order.
+[[nodiscard]]
 int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                int* pubkeylen, const unsigned char* seckey, int compressed);
 
@@ -55,6 +56,7 @@ int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pu
 /// Nonces come from `noncefp` (the default when null) with `ndata` as its extra data; a
 /// nonce that is zero or not below the order is skipped by asking for the next attempt.
 /// Fails for an invalid secret or when `noncefp` returns 0.
+[[nodiscard]]
 int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
                                  unsigned char* sig64, const unsigned char* seckey,
                                  secp256k1_nonce_function_t noncefp, const void* ndata,
@@ -64,6 +66,7 @@ int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned 
 /// recovery id `recid` (0 to 3), writing it to `pubkey` (33 bytes when `compressed` is
 /// nonzero, else 65) and its length to `*pubkeylen`. Fails when r or s is zero or not below
 /// the order, or when no key matches.
+[[nodiscard]]
 int secp256k1_ecdsa_recover_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
                                     const unsigned char* sig64, unsigned char* pubkey,
                                     int* pubkeylen, int compressed, int recid);
@@ -71,18 +74,21 @@ int secp256k1_ecdsa_recover_compact(const secp256k1_context_t* ctx, const unsign
 /// Rewrites the public key of `*pubkeylen` bytes at `pubkey` in place as 65 uncompressed
 /// bytes (the buffer must hold 65) and sets `*pubkeylen` to 65. Fails when the bytes are not
 /// a point on the curve.
+[[nodiscard]]
 int secp256k1_ec_pubkey_decompress(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                    int* pubkeylen);
 
 /// Replaces the public key P of `pubkeylen` (33 or 65) bytes at `pubkey`, in place and in
 /// the same form, by P + t*G, where t is the 32-byte big-endian `tweak`. Fails when t is not
 /// below the order, when the bytes are not a point, or when the sum is the point at infinity.
+[[nodiscard]]
 int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                   int pubkeylen, const unsigned char* tweak);
 
 /// Replaces the public key P of `pubkeylen` (33 or 65) bytes at `pubkey`, in place and in
 /// the same form, by t*P. Fails when t is zero or not below the order, or when the bytes are
 /// not a point.
+[[nodiscard]]
 int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                   int pubkeylen, const unsigned char* tweak);
 

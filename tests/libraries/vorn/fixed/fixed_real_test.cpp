@@ -1,6 +1,7 @@
 #include <vorn/fixed_real.hpp>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,16 @@ constexpr uint64_t ones = ~uint64_t(0);
 const std::string max_text = "340282366920938463463.374607431768211455";
 
 uint128 fixed_of(const std::string& text) { return fixed_real(text).fixed; }
+
+// A floating-point value would lose its fraction on the way in (2.99 would hold 2), so it is
+// refused at compile time, in every form; integers of every width and text still convert.
+static_assert(!std::is_constructible_v<fixed_real, float>);
+static_assert(!std::is_constructible_v<fixed_real, double>);
+static_assert(!std::is_constructible_v<fixed_real, long double>);
+static_assert(!std::is_convertible_v<double, fixed_real>);
+static_assert(std::is_convertible_v<int, fixed_real> && std::is_convertible_v<uint64_t, fixed_real>);
+static_assert(std::is_constructible_v<fixed_real, std::string> &&
+              !std::is_convertible_v<std::string, fixed_real>);
 
 TEST(FixedRealText, Parses) {
   const struct {
@@ -123,7 +134,7 @@ TEST(FixedRealArithmetic, ExactAndTruncated) {
   EXPECT_EQ((one - two).fixed, uint128(0) - uint128(e18));
   EXPECT_EQ(one + two, three);
   EXPECT_EQ(fixed_real(std::to_string(ones)).to_uint64(), ones);
-  EXPECT_THROW(fixed_real::from_fixed(uint128(1, 0) * uint128(e18)).to_uint64(),
+  EXPECT_THROW((void)fixed_real::from_fixed(uint128(1, 0) * uint128(e18)).to_uint64(),
                vorn::assert_exception);
   // The largest value survives multiplication and division by one.
   const fixed_real max = fixed_real::from_fixed(uint128(-1));

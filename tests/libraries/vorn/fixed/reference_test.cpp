@@ -113,16 +113,16 @@ TEST(Reference, FixedReal) {
     if (product < two_to_128)
       ASSERT_EQ((x * y).fixed, from_ref(product)) << x << " * " << y;
     else
-      ASSERT_THROW(x * y, vorn::exception) << x << " * " << y;
+      ASSERT_THROW((void)(x * y), vorn::exception) << x << " * " << y;
 
     if (Y == 0) {
-      ASSERT_THROW(x / y, vorn::assert_exception);
+      ASSERT_THROW((void)(x / y), vorn::assert_exception);
     } else {
       const cpp_int quotient = X * scale / Y;
       if (quotient < two_to_128)
         ASSERT_EQ((x / y).fixed, from_ref(quotient)) << x << " / " << y;
       else
-        ASSERT_THROW(x / y, vorn::exception) << x << " / " << y;
+        ASSERT_THROW((void)(x / y), vorn::exception) << x << " / " << y;
     }
 
     const std::string text = x;

@@ -69,7 +69,7 @@ TEST(Uint128, ComparesHighWordFirst) {
 TEST(Uint128, ToUint64RefusesTwoToThe64) {
   EXPECT_EQ(uint128(0, ones).to_uint64(), 18446744073709551615ull);
   try {
-    uint128(1, 0).to_uint64();
+    (void)uint128(1, 0).to_uint64();
     FAIL() << "no exception";
   } catch (const vorn::assert_exception& e) {
     EXPECT_EQ(e.code(), 10);
@@ -92,8 +92,8 @@ TEST(Uint128, ProductQuotientRemainder) {
   EXPECT_EQ(uint128(-1) / uint128(1, 0), uint128(ones));
   EXPECT_EQ(uint128(-1) % uint128(1, 0), uint128(ones));
   EXPECT_EQ(uint128(7) / uint128(1, 0), uint128(0));
-  EXPECT_THROW(uint128(5) / uint128(0), vorn::exception);
-  EXPECT_THROW(uint128(5) % uint128(0), vorn::exception);
+  EXPECT_THROW((void)(uint128(5) / uint128(0)), vorn::exception);
+  EXPECT_THROW((void)(uint128(5) % uint128(0)), vorn::exception);
 }
 
 TEST(Uint128, DecimalText) {

@@ -103,7 +103,7 @@ TEST(CurrentMemory, ReportsPagesCappedAt32Bits) {
 }
 
 TEST(MemoryIntrinsics, RefuseANullMemory) {
-  for (auto call : {+[] { _growMemoryi32i32i64(1, 0); }, +[] { _currentMemoryi32i64(0); }}) {
+  for (auto call : {+[] { _growMemoryi32i32i64(1, 0); }, +[] { (void)_currentMemoryi32i64(0); }}) {
     try {
       call();
       ADD_FAILURE() << "no error";
@@ -139,8 +139,8 @@ TEST(TypeText, SignaturesAndCodes) {
 }
 
 TEST(TypeTextDeathTest, AnUnknownCodeAborts) {
-  EXPECT_DEATH(IR::asString(static_cast<ValueType>(5)), "reached unreachable code");
-  EXPECT_DEATH(IR::asString(static_cast<ResultType>(9)), "reached unreachable code");
+  EXPECT_DEATH((void)IR::asString(static_cast<ValueType>(5)), "reached unreachable code");
+  EXPECT_DEATH((void)IR::asString(static_cast<ResultType>(9)), "reached unreachable code");
 }
 
 template <typename Signature>
@@ -227,7 +227,7 @@ TEST(Registration, IntrinsicsAreCallableThroughTheRegistry) {
   const Intrinsics::Function* min = Intrinsics::find(
       "coreIntrinsics.floatMin", FunctionType::get(ResultType::f32, {ValueType::f32, ValueType::f32}));
   ASSERT_NE(min, nullptr);
-  EXPECT_THROW(Intrinsics::codeAs<double(double, double)>(*min), std::invalid_argument);
+  EXPECT_THROW((void)Intrinsics::codeAs<double(double, double)>(*min), std::invalid_argument);
 }
 
 }  // namespace

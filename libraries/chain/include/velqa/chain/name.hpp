@@ -11,7 +11,7 @@
 namespace velqa::chain {
 
 /// The symbol value of `c`, or -1 for a character outside the alphabet.
-constexpr int name_symbol(char c) {
+[[nodiscard]] constexpr int name_symbol(char c) {
   if (c == '.') return 0;
   if (c >= '1' && c <= '5') return c - '1' + 1;
   if (c >= 'a' && c <= 'z') return c - 'a' + 6;
@@ -20,7 +20,7 @@ constexpr int name_symbol(char c) {
 
 /// True when `text` can be encoded exactly: at most 13 characters of the alphabet, the
 /// 13th among the 16 symbols that fit 4 bits.
-constexpr bool is_valid_name(std::string_view text) {
+[[nodiscard]] constexpr bool is_valid_name(std::string_view text) {
   if (text.size() > 13) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     int s = name_symbol(text[i]);
@@ -31,7 +31,7 @@ constexpr bool is_valid_name(std::string_view text) {
 
 /// The 64-bit value of `text`. A text that is not valid (see is_valid_name) fails the
 /// build in a constant expression and throws std::invalid_argument at run time.
-constexpr uint64_t string_to_name(std::string_view text) {
+[[nodiscard]] constexpr uint64_t string_to_name(std::string_view text) {
   if (!is_valid_name(text)) throw std::invalid_argument("not a valid chain name");
   uint64_t value = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -56,14 +56,14 @@ constexpr size_t name_to_chars(uint64_t value, char (&out)[14]) {
 }
 
 /// True when `value` decodes to exactly `text`.
-constexpr bool name_equals(uint64_t value, std::string_view text) {
+[[nodiscard]] constexpr bool name_equals(uint64_t value, std::string_view text) {
   char buf[14] = {};
   size_t n = name_to_chars(value, buf);
   return std::string_view(buf, n) == text;
 }
 
 /// The text of a name value, without trailing dots.
-inline std::string name_to_string(uint64_t value) {
+[[nodiscard]] inline std::string name_to_string(uint64_t value) {
   char buf[14] = {};
   size_t n = name_to_chars(value, buf);
   return std::string(buf, n);

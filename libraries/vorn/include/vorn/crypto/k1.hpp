@@ -63,41 +63,41 @@ class public_key {
   public_key(const compact_signature& c, const vorn::sha256& digest, bool check_canonical = true);
 
   /// Same as the 33-byte constructor.
-  static public_key from_key_data(const public_key_data& dat);
+  [[nodiscard]] static public_key from_key_data(const public_key_data& dat);
 
   /// True unless this is the empty key.
-  bool valid() const;
+  [[nodiscard]] bool valid() const;
   /// The 33-byte compressed form. Throws assert_exception "my->_key != empty_pub: " for the
   /// empty key.
-  public_key_data serialize() const;
+  [[nodiscard]] public_key_data serialize() const;
   /// The 65-byte uncompressed form. Throws assert_exception for the empty key or for bytes
   /// that are no point.
-  public_key_point_data serialize_ecc_point() const;
+  [[nodiscard]] public_key_point_data serialize_ecc_point() const;
 
   /// The key P + d*G, with d the digest read as a big-endian number. Throws assert_exception
   /// for the empty key, or naming the tweak call when d is not below the order, this key is
   /// no point, or the sum is the point at infinity. This key is not changed.
-  public_key add(const vorn::sha256& digest) const;
+  [[nodiscard]] public_key add(const vorn::sha256& digest) const;
   /// The child for `offset`: add(SHA-256(serialize() || offset)). Throws as serialize and add.
-  public_key child(const vorn::sha256& offset) const;
+  [[nodiscard]] public_key child(const vorn::sha256& offset) const;
 
   /// The base58 text of this key and its checksum. Throws assert_exception for the empty key.
-  std::string to_base58() const;
+  [[nodiscard]] std::string to_base58() const;
   /// The base58 text of the 33 bytes followed by the first four bytes of their SHA-256.
-  static std::string to_base58(const public_key_data& key);
+  [[nodiscard]] static std::string to_base58(const public_key_data& key);
   /// The key of a text made by to_base58. Throws assert_exception "s == sizeof(data): " when
   /// the text does not decode to 37 bytes, assert_exception naming the checksum comparison
   /// when the checksum does not match, and vorn::exception for a character outside base58.
   /// The key is not checked to be a point.
-  static public_key from_base58(const std::string& b58);
+  [[nodiscard]] static public_key from_base58(const std::string& b58);
 
   /// The first four bytes, big-endian, of RIPEMD-160(SHA-256(serialize())). Throws as
   /// serialize.
-  unsigned int fingerprint() const;
+  [[nodiscard]] unsigned int fingerprint() const;
 
   /// True when r and s, read as 256-bit numbers, both lie in [2^247, 2^255). Looks at bytes
   /// 1, 2, 33 and 34 only; the header is ignored.
-  static bool is_canonical(const compact_signature& c);
+  [[nodiscard]] static bool is_canonical(const compact_signature& c);
 
   /// Byte-wise comparison of the compressed forms; never throws.
   friend bool operator==(const public_key& a, const public_key& b);
@@ -125,40 +125,42 @@ class private_key {
   private_key& operator=(private_key&& o);
 
   /// The key whose secret is `secret`, unchecked.
-  static private_key regenerate(const vorn::sha256& secret);
+  [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
   /// A new random key from OpenSSL. Throws vorn::exception "Unable to generate EC key" or
   /// "ecc key generation error" when OpenSSL fails.
-  static private_key generate();
+  [[nodiscard]] static private_key generate();
   /// The key (seed + offset) mod n; a sum that is a multiple of n gives the empty key.
+  [[nodiscard]]
   static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 
   /// A copy of the secret (32 zero bytes for the empty key).
-  vorn::sha256 get_secret() const;
+  [[nodiscard]] vorn::sha256 get_secret() const;
   /// The private number of an OpenSSL key, right-aligned in 32 bytes; null gives 32 zero
   /// bytes. Throws vorn::exception "get private key failed" when the key has no private
   /// number, and one that names the length when the number is longer than 32 bytes (a key
   /// of another curve).
-  static vorn::sha256 get_secret(const EC_KEY* k);
+  [[nodiscard]] static vorn::sha256 get_secret(const EC_KEY* k);
 
   /// The compressed public key. Throws assert_exception "my->_key != empty_priv: " for the
   /// empty key, and one naming the key-creation call for a secret not below the order.
-  public_key get_public_key() const;
+  [[nodiscard]] public_key get_public_key() const;
 
   /// The deterministic (RFC 6979) compact signature of `digest`. With `require_canonical`,
   /// signing repeats with further nonces until is_canonical holds. Throws assert_exception
   /// "my->_key != empty_priv: " for the empty key, and one naming the signing call when the
   /// secret is not below the order.
+  [[nodiscard]]
   compact_signature sign_compact(const vorn::sha256& digest, bool require_canonical = true) const;
 
   /// The child for `offset`: generate_from_seed(secret, SHA-256(public key || offset)); its
   /// public key is get_public_key().child(offset). Throws as get_public_key.
-  private_key child(const vorn::sha256& offset) const;
+  [[nodiscard]] private_key child(const vorn::sha256& offset) const;
 
   /// SHA-512 of the X coordinate of secret * other. Throws assert_exception
   /// "my->_key != empty_priv: " or "other.my->_key != empty_pub: " for an empty key, and one
   /// naming the multiplication call when the secret is not below the order or `other` is no
   /// point.
-  vorn::sha512 get_shared_secret(const public_key& other) const;
+  [[nodiscard]] vorn::sha512 get_shared_secret(const public_key& other) const;
 
   /// Comparison of the secrets; never throws.
   friend bool operator==(const private_key& a, const private_key& b);

@@ -8,26 +8,26 @@
 namespace vorn::ecc::detail {
 
 /// The OpenSSL group of secp256k1, made on first use and kept until exit.
-const vorn::ec_group& get_curve();
+[[nodiscard]] const vorn::ec_group& get_curve();
 /// The group order n, 32 bytes big-endian, computed afresh. Throws assert_exception when
 /// OpenSSL cannot give it.
-vorn::sha256 _get_curve_order();
+[[nodiscard]] vorn::sha256 _get_curve_order();
 /// n, computed once; a failed computation is not cached. Throws as _get_curve_order.
-const vorn::sha256& get_curve_order();
+[[nodiscard]] const vorn::sha256& get_curve_order();
 /// n / 2 rounded down, 32 bytes big-endian, computed afresh. Throws as _get_curve_order.
-vorn::sha256 _get_half_curve_order();
+[[nodiscard]] vorn::sha256 _get_half_curve_order();
 /// n / 2, computed once. Throws as _get_curve_order.
-const vorn::sha256& get_half_curve_order();
+[[nodiscard]] const vorn::sha256& get_half_curve_order();
 
 /// Bytes 0-31 of `h`.
-vorn::sha256 _left(const vorn::sha512& h);
+[[nodiscard]] vorn::sha256 _left(const vorn::sha512& h);
 /// Bytes 32-63 of `h`.
-vorn::sha256 _right(const vorn::sha512& h);
+[[nodiscard]] vorn::sha256 _right(const vorn::sha512& h);
 /// Writes `i` big-endian into the 4 bytes at `*dest` and advances `*dest` past them.
 void _put(unsigned char** dest, unsigned int i);
 /// `first`, the 32 bytes at `key`, then `i` as 4 bytes big-endian (two's complement).
-vorn::array<char, 37> _derive_message(char first, const char* key, int i);
+[[nodiscard]] vorn::array<char, 37> _derive_message(char first, const char* key, int i);
 /// The 33 bytes of a compressed key, then `i` as 4 bytes big-endian.
-vorn::array<char, 37> _derive_message(const vorn::array<char, 33>& key, int i);
+[[nodiscard]] vorn::array<char, 37> _derive_message(const vorn::array<char, 33>& key, int i);
 
 }  // namespace vorn::ecc::detail

@@ -12,7 +12,7 @@ namespace vorn::crypto::detail {
 
 /// The base58 text of `key` and its 4-byte checksum (37 bytes in all). Never throws but for
 /// allocation.
-inline std::string checksummed_key_text(const vorn::array<char, 33>& key) {
+[[nodiscard]] inline std::string checksummed_key_text(const vorn::array<char, 33>& key) {
   const vorn::sha256 check = vorn::sha256::hash(key.data, sizeof(key.data));
   vorn::array<char, 37> data;
   std::memcpy(data.data, key.data, sizeof(key.data));

@@ -67,33 +67,33 @@ class public_key {
   ~public_key();
 
   /// True when the key is not empty; the point itself is not examined.
-  bool valid() const;
+  [[nodiscard]] bool valid() const;
   /// The compressed form; 33 zero bytes for the empty key.
-  public_key_data serialize() const;
+  [[nodiscard]] public_key_data serialize() const;
   /// The uncompressed form; 65 zero bytes for the empty key.
-  public_key_point_data serialize_ecc_point() const;
+  [[nodiscard]] public_key_point_data serialize_ecc_point() const;
 
   /// The base58 text of the compressed form with its 4-byte checksum.
-  std::string to_base58() const;
+  [[nodiscard]] std::string to_base58() const;
   /// Parses the text of `to_base58`. Throws vorn::assert_exception
   /// "s == sizeof(data): " when the text does not decode to 37 bytes, the checksum assertion
   /// when the checksum differs, vorn::exception for a character outside the base58
   /// alphabet, and what the 33-byte constructor throws.
-  static public_key from_base58(const std::string& b58);
+  [[nodiscard]] static public_key from_base58(const std::string& b58);
 
   /// True exactly when `sig` holds a DER signature of `digest` by this key. False for the
   /// empty key, for a container that holds no well-formed DER SEQUENCE and for one whose
   /// header claims more than its 72 bytes. Never throws.
-  bool verify(const vorn::sha256& digest, const der_signature& sig);
+  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig);
 
   /// This key's point plus digest·G. Throws vorn::exception "digest > group order" when the
   /// digest, read as a number, exceeds the group order n, "point at  infinity" when the sum
   /// is the point at infinity, and "cannot offset an empty public key"; each carries the
   /// digest as context.
-  public_key add(const vorn::sha256& digest) const;
+  [[nodiscard]] public_key add(const vorn::sha256& digest) const;
   /// This key's point plus digest·G, like `add` but without its range and infinity checks.
   /// Throws vorn::exception "cannot offset an empty public key" for the empty key.
-  public_key mult(const vorn::sha256& digest);
+  [[nodiscard]] public_key mult(const vorn::sha256& digest);
 
  private:
   friend class private_key;
@@ -114,37 +114,38 @@ class private_key {
 
   /// A new random key. Throws vorn::exception "Unable to generate EC key" or
   /// "ecc key generation error" when OpenSSL fails.
-  static private_key generate();
+  [[nodiscard]] static private_key generate();
   /// The key whose scalar is `secret` read as a big-endian number, handed to OpenSSL as it
   /// is (zero and values not below n included). Throws vorn::exception
   /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails.
-  static private_key regenerate(const vorn::sha256& secret);
+  [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
   /// The key with scalar (seed + offset) mod n. Throws as `regenerate`.
+  [[nodiscard]]
   static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 
   /// The scalar as 32 big-endian bytes; 32 zero bytes for the empty key. Throws
   /// vorn::exception "get private key failed" when the key holds no scalar.
-  vorn::sha256 get_secret() const;
+  [[nodiscard]] vorn::sha256 get_secret() const;
   /// The matching public key, sharing nothing with this key. Throws vorn::exception
   /// "cannot take the public key of an empty private key" for the empty key.
-  public_key get_public_key() const;
+  [[nodiscard]] public_key get_public_key() const;
 
   /// The DER signature of the 32-byte digest, zero-padded to 72 bytes. Throws
   /// vorn::assert_exception "buf_len == sizeof(sig): " for the empty key and
   /// vorn::exception "signing error" when OpenSSL fails.
-  der_signature sign(const vorn::sha256& digest) const;
+  [[nodiscard]] der_signature sign(const vorn::sha256& digest) const;
   /// As public_key::verify, with this key's public point.
-  bool verify(const vorn::sha256& digest, const der_signature& sig);
+  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig);
   /// A compact recoverable signature of the digest: header 31..34, s at most n/2. Throws
   /// vorn::assert_exception "my->_key != nullptr: " for the empty key and vorn::exception
   /// "Unable to sign" when OpenSSL fails; both carry the digest as context.
-  compact_signature sign_compact(const vorn::sha256& digest) const;
+  [[nodiscard]] compact_signature sign_compact(const vorn::sha256& digest) const;
 
   /// SHA-512 of the x coordinate of the ECDH point of this key and `other`. Throws
   /// vorn::assert_exception "my->_key != nullptr: " or "other.my->_key != nullptr: " for
   /// an empty key, and vorn::exception "unable to compute shared secret" (value `s`:
   /// OpenSSL's reason) when OpenSSL refuses, for example for the point at infinity.
-  vorn::sha512 get_shared_secret(const public_key& other) const;
+  [[nodiscard]] vorn::sha512 get_shared_secret(const public_key& other) const;
 
  private:
   vorn::fwd<detail::private_key_impl, 8, double> my;
@@ -156,6 +157,7 @@ class private_key {
 /// when `key` or `sig` is null, and vorn::exception "Unable to sign" when r or s exceeds 256
 /// bits (leaving `sig` unchanged) or "unable to construct recoverable key" when no recovery
 /// id reproduces `pub_data`.
+[[nodiscard]]
 compact_signature signature_from_ecdsa(const EC_KEY* key, const public_key_data& pub_data,
                                        vorn::ecdsa_sig& sig, const vorn::sha256& digest);
 

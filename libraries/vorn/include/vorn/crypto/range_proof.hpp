@@ -34,21 +34,24 @@ struct range_proof_summary {
 
 /// The commitment to `value` with blinding factor `blind`. Throws vorn::assert_exception when
 /// `blind` is not below n, or when blind and value are both zero.
-commitment_type blind(const blind_factor_type& blind, uint64_t value);
+[[nodiscard]] commitment_type blind(const blind_factor_type& blind, uint64_t value);
 
 /// The first `non_neg` factors minus the rest, modulo n (zero is a valid result). Throws
 /// vorn::assert_exception when `non_neg` exceeds the number of factors or a factor is not
 /// below n.
+[[nodiscard]]
 blind_factor_type blind_sum(const std::vector<blind_factor_type>& blinds_in, uint32_t non_neg);
 
 /// True when Σ `commits_in` - Σ `neg_commits_in` = `excess`·H with the blinds cancelling, that
 /// is, when the positive side's values exceed the negative side's by `excess` (which may be
 /// negative). False otherwise, and for a malformed commitment; never throws for that.
+[[nodiscard]]
 bool verify_sum(const std::vector<commitment_type>& commits_in,
                 const std::vector<commitment_type>& neg_commits_in, int64_t excess);
 
 /// True when `proof` is a valid range proof for `commit`; the proven range is then written to
 /// `min_val` and `max_val`. False for an invalid or malformed proof.
+[[nodiscard]]
 bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,
                   const std::vector<char>& proof);
 
@@ -59,6 +62,7 @@ bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& c
 /// proves the value exactly. All randomness comes from `nonce`. Throws vorn::assert_exception
 /// when the value is below `min_value`, an argument is out of range, the range would end above
 /// 2^64 - 1, or `commit` is not the commitment to `actual_value` with `commit_blind`.
+[[nodiscard]]
 std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& commit,
                                    const blind_factor_type& commit_blind,
                                    const blind_factor_type& nonce, int8_t base10_exp,
@@ -68,6 +72,7 @@ std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& co
 /// factor, the value, the embedded message (empty for proofs made here) and the range, and
 /// returns true. Throws vorn::assert_exception when the proof is invalid or the nonce does not
 /// open it; the outputs may then hold partial results.
+[[nodiscard]]
 bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out,
                                std::string& message_out, const blind_factor_type& nonce,
                                uint64_t& min_val, uint64_t& max_val, commitment_type commit,
@@ -75,6 +80,6 @@ bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out
 
 /// The exponent, mantissa and range that `proof` states, after checking its encoding (not its
 /// signatures). Throws vorn::assert_exception for a malformed proof.
-range_proof_summary range_get_info(const std::vector<char>& proof);
+[[nodiscard]] range_proof_summary range_get_info(const std::vector<char>& proof);
 
 }  // namespace vorn::ecc

@@ -7,16 +7,16 @@
 namespace vorn {
 
 /// The base58 text of `length` bytes. Never throws but for allocation.
-std::string to_base58(const char* data, size_t length);
-std::string to_base58(const std::vector<char>& data);
+[[nodiscard]] std::string to_base58(const char* data, size_t length);
+[[nodiscard]] std::string to_base58(const std::vector<char>& data);
 
 /// Decodes `text` into `out`, which holds `capacity` bytes, and returns the decoded length.
 /// Never writes past `capacity`: when the decoded length exceeds it, only the first
 /// `capacity` bytes are written, and the full length is still returned so that callers can
 /// refuse it. Throws vorn::exception naming the character and its position when `text`
 /// holds a character outside the alphabet.
-size_t from_base58(const std::string& text, char* out, size_t capacity);
+[[nodiscard]] size_t from_base58(const std::string& text, char* out, size_t capacity);
 /// The decoded bytes of `text`. Throws as above.
-std::vector<char> from_base58(const std::string& text);
+[[nodiscard]] std::vector<char> from_base58(const std::string& text);
 
 }  // namespace vorn

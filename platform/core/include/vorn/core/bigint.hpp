@@ -57,9 +57,9 @@ class bigint {
   /// The low 64 bits.
   uint64_t low64() const { return _size ? data()[0] : 0; }
   /// The number of significant bits (0 for zero).
-  size_t bit_length() const;
+  [[nodiscard]] size_t bit_length() const;
   /// The big-endian bytes, without leading zero bytes (empty for zero).
-  std::vector<char> bytes() const;
+  [[nodiscard]] std::vector<char> bytes() const;
 
   /// The number of significant 64-bit limbs (0 for zero).
   size_t limb_count() const { return _size; }

@@ -37,7 +37,7 @@ class exception : public std::exception {
   /// here, as vorn::exception. Never returns.
   [[noreturn]] virtual void dynamic_rethrow_exception() const;
   /// A heap copy of this object as its own class.
-  virtual std::shared_ptr<exception> dynamic_copy_exception() const;
+  [[nodiscard]] virtual std::shared_ptr<exception> dynamic_copy_exception() const;
 
   int64_t code() const;
   const std::string& name() const;
@@ -47,10 +47,10 @@ class exception : public std::exception {
   const std::vector<log_message>& get_log() const;
 
   /// "name (code)\n" and then each message, rendered, on a line of its own.
-  std::string to_string() const;
+  [[nodiscard]] std::string to_string() const;
   /// Each message with its level, file, line and method, then its rendered text and its
   /// arguments, one message per paragraph.
-  std::string to_detail_string() const;
+  [[nodiscard]] std::string to_detail_string() const;
 
  private:
   struct impl;

@@ -39,11 +39,11 @@ class path {
 
 /// Whether something exists at `p` (a symbolic link counts by what it points to). Throws
 /// vorn::exception when the file system cannot tell, e.g. a parent directory is unreadable.
-bool exists(const path& p);
+[[nodiscard]] bool exists(const path& p);
 
 /// The size in bytes of the regular file at `p`. Throws vorn::exception when `p` is
 /// missing, is not a regular file (a directory, a device) or cannot be examined.
-uint64_t file_size(const path& p);
+[[nodiscard]] uint64_t file_size(const path& p);
 
 /// How a file is opened for mapping. Only read_only and read_write can be mapped.
 enum mode_t { read_only = 0, write_only = 1, read_write = 2 };

@@ -76,11 +76,11 @@ class sha256 : public detail::digest_bytes<32> {
   sha256(const char* data, size_t length);
 
   /// Lower-case hex of the 32 bytes.
-  std::string str() const;
+  [[nodiscard]] std::string str() const;
 
   /// SHA-256 of `length` bytes; never throws but on an OpenSSL failure (vorn::exception).
-  static sha256 hash(const char* data, uint32_t length);
-  static sha256 hash(const std::string& s);
+  [[nodiscard]] static sha256 hash(const char* data, uint32_t length);
+  [[nodiscard]] static sha256 hash(const std::string& s);
 
   /// SHA-256 of everything written, in order.
   class encoder {
@@ -89,7 +89,7 @@ class sha256 : public detail::digest_bytes<32> {
     void write(const char* data, uint32_t length) { _e.write(data, length); }
     void put(char c) { _e.write(&c, 1); }
     /// The digest of all bytes written since construction or `reset`; ends the stream.
-    sha256 result();
+    [[nodiscard]] sha256 result();
     void reset() { _e.reset(); }
 
    private:
@@ -101,19 +101,19 @@ class sha256 : public detail::digest_bytes<32> {
 class sha512 : public detail::digest_bytes<64> {
  public:
   sha512() = default;
-  std::string str() const;
-  static sha512 hash(const char* data, uint32_t length);
-  static sha512 hash(const std::string& s);
+  [[nodiscard]] std::string str() const;
+  [[nodiscard]] static sha512 hash(const char* data, uint32_t length);
+  [[nodiscard]] static sha512 hash(const std::string& s);
 };
 
 /// A RIPEMD-160 digest.
 class ripemd160 : public detail::digest_bytes<20> {
  public:
   ripemd160() = default;
-  std::string str() const;
-  static ripemd160 hash(const char* data, uint32_t length);
+  [[nodiscard]] std::string str() const;
+  [[nodiscard]] static ripemd160 hash(const char* data, uint32_t length);
   /// RIPEMD-160 of the 32 bytes of `h`.
-  static ripemd160 hash(const sha256& h);
+  [[nodiscard]] static ripemd160 hash(const sha256& h);
 };
 
 /// Writes the digest's bytes into a byte stream (anything with `write(const char*, uint32_t)`

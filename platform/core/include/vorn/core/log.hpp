@@ -51,7 +51,7 @@ class log_message {
 
   /// The format with every `${name}` replaced by the text of the argument of that name.
   /// A placeholder without an argument stays as written. Never throws but for allocation.
-  std::string get_message() const;
+  [[nodiscard]] std::string get_message() const;
 
  private:
   log_context _context;

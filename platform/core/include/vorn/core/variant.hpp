@@ -77,13 +77,13 @@ class variant {
 
   /// The value as text: strings as they are, numbers in decimal, bools as "true"/"false",
   /// byte vectors as lower-case hex, null as "null", arrays and objects as JSON-like text.
-  std::string as_string() const;
+  [[nodiscard]] std::string as_string() const;
   /// The value as an integer; a double is truncated toward zero. Throws vorn::exception when
   /// the variant is not a number or a decimal string, or is a double that is NaN or whose
   /// truncation lies outside the target's range (the message names the value and the type).
-  int64_t as_int64() const;
-  uint64_t as_uint64() const;
-  bool as_bool() const;
+  [[nodiscard]] int64_t as_int64() const;
+  [[nodiscard]] uint64_t as_uint64() const;
+  [[nodiscard]] bool as_bool() const;
   /// The held string, blob, array or object. Throws vorn::exception on another type.
   const std::string& get_string() const;
   const blob& get_blob() const;
@@ -92,7 +92,7 @@ class variant {
 
   /// A T read through `from_variant(const variant&, T&)` into a default-constructed T.
   template <typename T>
-  T as() const {
+  [[nodiscard]] T as() const {
     T t{};
     from_variant(*this, t);
     return t;
@@ -169,7 +169,7 @@ class mutable_variant_object {
 
 /// Lower-case hex of `n` bytes. Its time and memory accesses depend on `n` alone, so it may
 /// write secrets. Never throws but for allocation.
-std::string to_hex(const char* data, size_t n);
+[[nodiscard]] std::string to_hex(const char* data, size_t n);
 /// Decodes the hex text `hex` (digits of either case) into `out`, which holds `n` bytes, and
 /// returns the number of bytes the text holds, `hex.size() / 2`. Never writes past `n`: when
 /// the text holds more, only its first `n` bytes are written and the full count is still

@@ -35,9 +35,9 @@ class Function {
 
 /// The function registered under `name` with signature `type`, or null. Thread-safe; throws
 /// nothing.
-const Function* find(const std::string& name, const IR::FunctionType* type);
+[[nodiscard]] const Function* find(const std::string& name, const IR::FunctionType* type);
 /// Every registered function, in the order of registration. Throws only std::bad_alloc.
-std::vector<const Function*> getAll();
+[[nodiscard]] std::vector<const Function*> getAll();
 
 /// The WebAssembly type that a C++ parameter or result type travels as.
 template <typename T>
@@ -61,14 +61,14 @@ struct Signature_<R(Args...)> {
 /// The signature that the C++ function type `Signature` (e.g. `float(float, float)`) has
 /// as a WebAssembly function.
 template <typename Signature>
-const IR::FunctionType* typeOf() {
+[[nodiscard]] const IR::FunctionType* typeOf() {
   return Signature_<Signature>::type();
 }
 
 /// The function's code as a `Signature*` to call. Throws std::invalid_argument when the
 /// registered signature differs from `Signature`.
 template <typename Signature>
-Signature* codeAs(const Function& function) {
+[[nodiscard]] Signature* codeAs(const Function& function) {
   if (function.type() != typeOf<Signature>())
     throw std::invalid_argument("intrinsic " + function.name() +
                                 ": the C++ signature asked for differs from the registered one");

@@ -23,10 +23,12 @@ class FunctionType {
   std::vector<ValueType> parameters;
 
   /// The interned signature `() -> result`. Never null; throws only std::bad_alloc.
-  static const FunctionType* get(ResultType result);
+  [[nodiscard]] static const FunctionType* get(ResultType result);
   /// The interned signature `(parameters...) -> result`. Never null; thread-safe; throws
   /// only std::bad_alloc.
+  [[nodiscard]]
   static const FunctionType* get(ResultType result, std::initializer_list<ValueType> parameters);
+  [[nodiscard]]
   static const FunctionType* get(ResultType result, const std::vector<ValueType>& parameters);
 
   FunctionType(ResultType result, std::vector<ValueType> params)

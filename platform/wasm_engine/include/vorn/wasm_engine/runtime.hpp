@@ -36,7 +36,7 @@ class Exception : public std::exception {
 
 /// The cause in words, e.g. "integer overflow or divide by zero"; "unknown cause N" for a
 /// value without a name.
-std::string describeCause(Exception::Cause cause);
+[[nodiscard]] std::string describeCause(Exception::Cause cause);
 
 /// Raises a trap: throws Runtime::Exception with `cause`. Never returns.
 [[noreturn]] void causeException(Exception::Cause cause);
@@ -51,7 +51,7 @@ struct MemoryInstance {
 /// the memory as it was) when the result would pass the memory's `maxPages`. Never throws.
 int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages);
 /// The current page count of `memory`. Never throws.
-uint64_t getMemoryNumPages(MemoryInstance* memory);
+[[nodiscard]] uint64_t getMemoryNumPages(MemoryInstance* memory);
 
 /// A table of function references.
 struct TableInstance {

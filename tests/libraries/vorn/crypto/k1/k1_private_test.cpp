@@ -33,10 +33,10 @@ TEST(K1PrivateKey, EmptyKeyIsRefusedByEveryUseOfTheSecret) {
   const private_key empty;
   EXPECT_EQ(empty.get_secret(), vorn::sha256());
   EXPECT_EQ(empty.get_secret(), vorn::ecc::empty_priv);
-  expect_assert([&] { empty.get_public_key(); }, "my->_key != empty_priv: ", "get_public_key");
-  expect_assert([&] { empty.sign_compact(vorn::sha256::hash("m")); }, "my->_key != empty_priv: ",
+  expect_assert([&] { (void)empty.get_public_key(); }, "my->_key != empty_priv: ", "get_public_key");
+  expect_assert([&] { (void)empty.sign_compact(vorn::sha256::hash("m")); }, "my->_key != empty_priv: ",
                 "sign_compact");
-  expect_assert([&] { empty.child(vorn::sha256()); }, "my->_key != empty_priv: ",
+  expect_assert([&] { (void)empty.child(vorn::sha256()); }, "my->_key != empty_priv: ",
                 "get_public_key");
 }
 
@@ -49,8 +49,8 @@ TEST(K1PrivateKey, SecretNotBelowTheOrderIsStoredButRefusedWhenUsed) {
   for (const char* s : {n_hex, "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}) {
     const private_key k = private_key::regenerate(digest_of(s));
     EXPECT_EQ(k.get_secret().str(), s);
-    expect_assert([&] { k.get_public_key(); }, create_call, "get_public_key");
-    expect_assert([&] { k.sign_compact(vorn::sha256::hash("m")); }, sign_call, "sign_compact");
+    expect_assert([&] { (void)k.get_public_key(); }, create_call, "get_public_key");
+    expect_assert([&] { (void)k.sign_compact(vorn::sha256::hash("m")); }, sign_call, "sign_compact");
   }
 }
 

@@ -43,12 +43,12 @@ TEST(K1PublicKey, EmptyKeyIsRefusedByEveryEncoding) {
   const public_key empty;
   EXPECT_FALSE(empty.valid());
   const std::string msg = "my->_key != empty_pub: ";
-  expect_assert([&] { empty.serialize(); }, msg, "serialize");
-  expect_assert([&] { empty.serialize_ecc_point(); }, msg, "serialize_ecc_point");
-  expect_assert([&] { empty.add(vorn::sha256()); }, msg, "add");
-  expect_assert([&] { empty.to_base58(); }, msg, "to_base58");
-  expect_assert([&] { empty.fingerprint(); }, msg, "serialize");
-  expect_assert([&] { empty.child(vorn::sha256()); }, msg, "serialize");
+  expect_assert([&] { (void)empty.serialize(); }, msg, "serialize");
+  expect_assert([&] { (void)empty.serialize_ecc_point(); }, msg, "serialize_ecc_point");
+  expect_assert([&] { (void)empty.add(vorn::sha256()); }, msg, "add");
+  expect_assert([&] { (void)empty.to_base58(); }, msg, "to_base58");
+  expect_assert([&] { (void)empty.fingerprint(); }, msg, "serialize");
+  expect_assert([&] { (void)empty.child(vorn::sha256()); }, msg, "serialize");
   expect_assert([&] { vorn::variant v; vorn::to_variant(empty, v); }, msg, "serialize");
 }
 
@@ -58,8 +58,8 @@ TEST(K1PublicKey, AnyNonZeroBytesAreValidUntilACurveOperation) {
   EXPECT_EQ(hex(k.serialize()), hex(bytes_of<char, 33>(
                                     "020000000000000000000000000000000000000000000000000000000000000005")));
   EXPECT_EQ(public_key::from_key_data(k.serialize()), k);
-  expect_assert([&] { k.serialize_ecc_point(); }, decompress_call, "serialize_ecc_point");
-  expect_assert([&] { k.add(vorn::sha256::hash("t")); }, tweak_add_call, "add");
+  expect_assert([&] { (void)k.serialize_ecc_point(); }, decompress_call, "serialize_ecc_point");
+  expect_assert([&] { (void)k.add(vorn::sha256::hash("t")); }, tweak_add_call, "add");
 }
 
 TEST(K1PublicKey, UncompressedFormRoundTripsForBothParities) {
@@ -150,7 +150,7 @@ TEST(K1PublicKey, AddIsPointPlusTweakTimesGenerator) {
                             "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
                             // G + (n-1)G is the point at infinity
                             "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140"}) {
-    expect_assert([&] { k.add(digest_of(tweak)); }, tweak_add_call, "add");
+    expect_assert([&] { (void)k.add(digest_of(tweak)); }, tweak_add_call, "add");
     EXPECT_EQ(k, before);
   }
 }
@@ -167,14 +167,14 @@ TEST(K1PublicKey, Base58TextRoundTripsAndChecksItsLengthAndChecksum) {
 
   std::vector<char> bad_check = payload;
   bad_check[36] ^= 1;
-  expect_assert([&] { public_key::from_base58(vorn::to_base58(bad_check)); },
+  expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(bad_check)); },
                 "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ",
                 "from_base58");
   const std::vector<char> shorter(payload.begin(), payload.end() - 1);
   std::vector<char> longer = payload;
   longer.push_back(0);
   for (const auto& wrong : {shorter, longer})
-    expect_assert([&] { public_key::from_base58(vorn::to_base58(wrong)); }, "s == sizeof(data): ",
+    expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(wrong)); }, "s == sizeof(data): ",
                   "from_base58");
   EXPECT_THROW(public_key::from_base58(text + "0"), vorn::exception);  // '0' is not base58
 }

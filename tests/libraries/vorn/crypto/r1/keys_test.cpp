@@ -105,17 +105,17 @@ TEST(R1Keys, TextForm) {
 
   std::vector<char> bad_check = payload;
   bad_check[36] ^= 1;
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
   for (size_t len : {36, 38}) {
     std::vector<char> other(payload);
     other.resize(len, 7);
-    EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(vorn::to_base58(other)); }),
+    EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(other)); }),
               "s == sizeof(data): ")
         << len;
   }
-  EXPECT_EQ(thrown<vorn::assert_exception>([] { r1::public_key::from_base58(""); }), "s == sizeof(data): ");
-  EXPECT_NE(thrown([&] { r1::public_key::from_base58(text + "0"); }), "<nothing thrown>");
+  EXPECT_EQ(thrown<vorn::assert_exception>([] { (void)r1::public_key::from_base58(""); }), "s == sizeof(data): ");
+  EXPECT_NE(thrown([&] { (void)r1::public_key::from_base58(text + "0"); }), "<nothing thrown>");
 
   // An all-zero key carries a checksum too and reads back as the empty key.
   EXPECT_FALSE(r1::public_key::from_base58(r1::public_key().to_base58()).valid());
@@ -208,7 +208,7 @@ TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
 }
 
 TEST(R1Keys, EmptyPrivateKeyHasNoPublicKey) {
-  EXPECT_EQ(thrown([] { r1::private_key().get_public_key(); }),
+  EXPECT_EQ(thrown([] { (void)r1::private_key().get_public_key(); }),
             "cannot take the public key of an empty private key");
 }
 

@@ -138,7 +138,7 @@ TEST(R1Offset, AddChecksItsRangeAndTheSum) {
   BN_add_word(n_plus_1, 1);
   vorn::sha256 too_big = to_digest(n_plus_1);
   try {
-    pub.add(too_big);
+    (void)pub.add(too_big);
     ADD_FAILURE() << "accepted a digest above the order";
   } catch (const vorn::exception& e) {
     ASSERT_EQ(e.get_log().size(), 2u);
@@ -151,14 +151,14 @@ TEST(R1Offset, AddChecksItsRangeAndTheSum) {
   // d·G = −P.
   bn negated;
   BN_sub(negated, order(), from_bytes(key.get_secret().data(), 32));
-  EXPECT_EQ(thrown([&] { pub.add(to_digest(negated)); }), "point at  infinity");
+  EXPECT_EQ(thrown([&] { (void)pub.add(to_digest(negated)); }), "point at  infinity");
 }
 
 TEST(R1Offset, EmptyKeysCannotBeOffset) {
   r1::public_key empty;
   vorn::sha256 digest = vorn::sha256::hash("x");
-  EXPECT_EQ(thrown([&] { empty.add(digest); }), "cannot offset an empty public key");
-  EXPECT_EQ(thrown([&] { empty.mult(digest); }), "cannot offset an empty public key");
+  EXPECT_EQ(thrown([&] { (void)empty.add(digest); }), "cannot offset an empty public key");
+  EXPECT_EQ(thrown([&] { (void)empty.mult(digest); }), "cannot offset an empty public key");
 }
 
 TEST(R1SharedSecret, BothSidesAgreeOnTheHashOfTheSharedX) {
@@ -183,9 +183,9 @@ TEST(R1SharedSecret, BothSidesAgreeOnTheHashOfTheSharedX) {
 
 TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
   r1::private_key a = r1::private_key::generate();
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::private_key().get_shared_secret(a.get_public_key()); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().get_shared_secret(a.get_public_key()); }),
             "my->_key != nullptr: ");
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { a.get_shared_secret(r1::public_key()); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)a.get_shared_secret(r1::public_key()); }),
             "other.my->_key != nullptr: ");
 
   // mult does not test for infinity: P + (n − k)·G is the point at infinity.
@@ -194,7 +194,7 @@ TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
   BN_sub(negated, order(), from_bytes(b.get_secret().data(), 32));
   r1::public_key infinity = b.get_public_key().mult(to_digest(negated));
   ASSERT_TRUE(infinity.valid());
-  EXPECT_EQ(thrown([&] { a.get_shared_secret(infinity); }), "unable to compute shared secret");
+  EXPECT_EQ(thrown([&] { (void)a.get_shared_secret(infinity); }), "unable to compute shared secret");
 }
 
 TEST(R1SharedSecret, DerivationRefusesBuffersBelow64Bytes) {

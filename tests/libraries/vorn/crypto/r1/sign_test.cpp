@@ -64,13 +64,13 @@ TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {
 
 TEST(R1Sign, EmptyKeySignsNothing) {
   vorn::sha256 digest = vorn::sha256::hash("x");
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::private_key().sign(digest); }), "buf_len == sizeof(sig): ");
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign(digest); }), "buf_len == sizeof(sig): ");
   size_t messages = 0;
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::private_key().sign_compact(digest); }, &messages),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign_compact(digest); }, &messages),
             "my->_key != nullptr: ");
   EXPECT_EQ(messages, 2u);
   try {
-    r1::private_key().sign_compact(digest);
+    (void)r1::private_key().sign_compact(digest);
   } catch (const vorn::exception& e) {
     const vorn::log_message& context = e.get_log().back();
     EXPECT_EQ(context.get_format(), "sign ${digest}");
@@ -147,16 +147,16 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
   undecodable[0] = 0x05;
   for (const r1::public_key_data& wrong :
        {r1::private_key::generate().get_public_key().serialize(), undecodable, r1::public_key_data()}) {
-    EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, wrong, sig, digest); }),
+    EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, wrong, sig, digest); }),
               "unable to construct recoverable key");
   }
   EXPECT_EQ(thrown<vorn::assert_exception>([&] {
-              r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig, digest);
+              (void)r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig, digest);
             }),
             "key != nullptr: no key to take the group from");
   vorn::ecdsa_sig none(nullptr);
   EXPECT_EQ(thrown<vorn::assert_exception>([&] {
-              r1::signature_from_ecdsa(k, key.get_public_key().serialize(), none, digest);
+              (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), none, digest);
             }),
             "signature != nullptr: no signature to convert");
   EC_KEY_free(k);
@@ -236,14 +236,14 @@ TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
   if (BN_num_bits(r_plus_n) <= 256) {
     vorn::ecdsa_sig shifted(ECDSA_SIG_new());
     ECDSA_SIG_set0(shifted, BN_dup(r_plus_n), BN_dup(s));
-    EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted, digest); }),
+    EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted, digest); }),
               "unable to construct recoverable key");
   }
   // More than 256 bits: refused before the signature is touched.
   bn big("1" + std::string(64, '0'));
   vorn::ecdsa_sig oversized(ECDSA_SIG_new());
   ECDSA_SIG_set0(oversized, BN_dup(big), BN_dup(s));
-  EXPECT_EQ(thrown([&] { r1::signature_from_ecdsa(k, key.get_public_key().serialize(), oversized, digest); }),
+  EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), oversized, digest); }),
             "Unable to sign");
   const BIGNUM* kept = nullptr;
   ECDSA_SIG_get0(oversized, &kept, nullptr);

@@ -44,10 +44,10 @@ TEST(RangeProof, CommitmentsAreDeterministicAndBalance) {
   EXPECT_FALSE(verify_sum({blind(b1, 3), blind(b2, 4)}, {blind(b12, 8)}, 0));
   EXPECT_TRUE(verify_sum({blind(b1, 3), blind(b2, 4)}, {blind(b12, 8)}, -1));
 
-  expect_assert([] { blind(blind_factor_type(), 0); }, "blind",
+  expect_assert([] { (void)blind(blind_factor_type(), 0); }, "blind",
                 "secp256k1_pedersen_commit( detail::_get_context(), (unsigned char*)&result, "
                 "(unsigned char*)&blind, value ): ");
-  expect_assert([&] { blind_sum({b1}, 2); }, "blind_sum",
+  expect_assert([&] { (void)blind_sum({b1}, 2); }, "blind_sum",
                 "secp256k1_pedersen_blind_sum( detail::_get_context(), (unsigned char*)&result, "
                 "blinds.data(), blinds_in.size(), non_neg ): ");
 }
@@ -78,16 +78,16 @@ TEST(RangeProof, SignVerifyRewindAndInfo) {
   EXPECT_EQ(v_out, 1234u);
   EXPECT_EQ(message, "");
 
-  expect_assert([&] { verify_range_proof_rewind(b_out, v_out, message, factor(0x45), lo, hi, c, proof); },
+  expect_assert([&] { (void)verify_range_proof_rewind(b_out, v_out, message, factor(0x45), lo, hi, c, proof); },
                 "verify_range_proof_rewind",
                 "secp256k1_rangeproof_rewind( detail::_get_context(), (unsigned char*)&blind_out, &value_out, "
                 "(unsigned char*)msg, &mlen, (const unsigned char*)&nonce, &min_val, &max_val, "
                 "(const unsigned char*)&commit, (const unsigned char*)proof.data(), proof.size() ): ");
-  expect_assert([] { range_get_info({}); }, "range_get_info",
+  expect_assert([] { (void)range_get_info({}); }, "range_get_info",
                 "secp256k1_rangeproof_info( detail::_get_context(), (int*)&result.exp, (int*)&result.mantissa, "
                 "(uint64_t*)&result.min_value, (uint64_t*)&result.max_value, (const unsigned char*)proof.data(), "
                 "(int)proof.size() ): ");
-  expect_assert([&] { range_proof_sign(1235, c, b, nonce, 0, 0, 1234); }, "range_proof_sign",
+  expect_assert([&] { (void)range_proof_sign(1235, c, b, nonce, 0, 0, 1234); }, "range_proof_sign",
                 "secp256k1_rangeproof_sign( detail::_get_context(), (unsigned char*)proof.data(), &proof_len, "
                 "min_value, (const unsigned char*)&commit, (const unsigned char*)&commit_blind, "
                 "(const unsigned char*)&nonce, base10_exp, min_bits, actual_value ): ");

@@ -53,7 +53,7 @@ class ArrayOutputStream : public OutputStream {
 
   /// The bytes written, handed over by move: `std::vector<uint8_t> v = s.getBytes();`. The
   /// stream is finished afterwards. Never throws.
-  std::vector<uint8_t>&& getBytes() {
+  [[nodiscard]] std::vector<uint8_t>&& getBytes() {
     bytes.resize(static_cast<size_t>(next - bytes.data()));
     next = nullptr;
     end = nullptr;
@@ -61,7 +61,7 @@ class ArrayOutputStream : public OutputStream {
   }
 
   /// Always true: the vector can always grow (or throw std::bad_alloc).
-  virtual bool canExtendBuffer(size_t numBytes) const;
+  [[nodiscard]] virtual bool canExtendBuffer(size_t numBytes) const;
 
 
  protected:
@@ -85,7 +85,7 @@ class InputStream {
   }
 
   /// The number of bytes still to be read.
-  virtual size_t capacity() const = 0;
+  [[nodiscard]] virtual size_t capacity() const = 0;
 
  protected:
   InputStream(const uint8_t* inNext, const uint8_t* inEnd) : next(inNext), end(inEnd) {}
@@ -103,7 +103,7 @@ class MemoryInputStream final : public InputStream {
  public:
   MemoryInputStream(const uint8_t* begin, size_t numBytes) : InputStream(begin, begin + numBytes) {}
 
-  size_t capacity() const override { return static_cast<size_t>(end - next); }
+  [[nodiscard]] size_t capacity() const override { return static_cast<size_t>(end - next); }
 
  protected:
   /// Always throws FatalSerializationException ("expected data but found end of stream").

@@ -17,36 +17,36 @@ namespace Runtime {
 
 // Minimum and maximum. A NaN operand (the left one first) gives that NaN made quiet, payload
 // kept. Between operands that compare equal, min gives -0 over +0 and max gives +0 over -0.
-float floatMinf32f32f32(float left, float right);
-double floatMinf64f64f64(double left, double right);
-float floatMaxf32f32f32(float left, float right);
-double floatMaxf64f64f64(double left, double right);
+[[nodiscard]] float floatMinf32f32f32(float left, float right);
+[[nodiscard]] double floatMinf64f64f64(double left, double right);
+[[nodiscard]] float floatMaxf32f32f32(float left, float right);
+[[nodiscard]] double floatMaxf64f64f64(double left, double right);
 
 // Rounding to an integral value in the operand's precision: ceil toward +inf, floor toward
 // -inf, trunc toward zero, nearest to even on ties. A NaN gives that NaN made quiet; a zero
 // result keeps the operand's sign.
-float floatCeilf32f32(float value);
-double floatCeilf64f64(double value);
-float floatFloorf32f32(float value);
-double floatFloorf64f64(double value);
-float floatTruncf32f32(float value);
-double floatTruncf64f64(double value);
-float floatNearestf32f32(float value);
-double floatNearestf64f64(double value);
+[[nodiscard]] float floatCeilf32f32(float value);
+[[nodiscard]] double floatCeilf64f64(double value);
+[[nodiscard]] float floatFloorf32f32(float value);
+[[nodiscard]] double floatFloorf64f64(double value);
+[[nodiscard]] float floatTruncf32f32(float value);
+[[nodiscard]] double floatTruncf64f64(double value);
+[[nodiscard]] float floatNearestf32f32(float value);
+[[nodiscard]] double floatNearestf64f64(double value);
 
 // Conversion to an integer, truncating toward zero. A NaN traps with
 // invalidConversionToInteger (4); an operand outside the accepted range traps with
 // divideByZeroOrIntegerOverflow (3). Accepted: signed i32 -2^31 <= v < 2^31, signed i64
 // -2^63 <= v < 2^63, unsigned i32 -1 < v < 2^32, unsigned i64 -1 < v < 2^64. The signed lower
 // bound applies to the operand itself, so an f64 in (-2^31 - 1, -2^31) traps for i32.
-int32_t floatToSignedInti32f32(float value);
-int32_t floatToSignedInti32f64(double value);
-int64_t floatToSignedInti64f32(float value);
-int64_t floatToSignedInti64f64(double value);
-int32_t floatToUnsignedInti32f32(float value);
-int32_t floatToUnsignedInti32f64(double value);
-int64_t floatToUnsignedInti64f32(float value);
-int64_t floatToUnsignedInti64f64(double value);
+[[nodiscard]] int32_t floatToSignedInti32f32(float value);
+[[nodiscard]] int32_t floatToSignedInti32f64(double value);
+[[nodiscard]] int64_t floatToSignedInti64f32(float value);
+[[nodiscard]] int64_t floatToSignedInti64f64(double value);
+[[nodiscard]] int32_t floatToUnsignedInti32f32(float value);
+[[nodiscard]] int32_t floatToUnsignedInti32f64(double value);
+[[nodiscard]] int64_t floatToUnsignedInti64f32(float value);
+[[nodiscard]] int64_t floatToUnsignedInti64f64(double value);
 
 // Traps with accessViolation (1), divideByZeroOrIntegerOverflow (3), reachedUnreachable (6)
 // and undefinedElement (8).
@@ -70,7 +70,7 @@ void indirectCallSignatureMismatchnonei32i64i64(int32_t index, int64_t expectedS
 int32_t _growMemoryi32i32i64(int32_t deltaPages, int64_t memory);
 /// memory.size of the Runtime::MemoryInstance at address `memory`, capped at 4294967295 and
 /// returned as i32. Throws std::runtime_error ("quarn assert: memory") for a null address.
-int32_t _currentMemoryi32i64(int64_t memory);
+[[nodiscard]] int32_t _currentMemoryi32i64(int64_t memory);
 
 /// Call tracing of the Runtime::FunctionInstance at address `function`: enter logs
 /// "ENTER: <name>" and deepens indentLevel; exit undoes that and logs "EXIT:  <name>".
@@ -92,13 +92,13 @@ namespace IR {
 
 /// "any", "i32", "i64", "f32", "f64". Aborts the process (Errors::unreachable) for any other
 /// value.
-const char* asString(ValueType type);
+[[nodiscard]] const char* asString(ValueType type);
 /// "()" for no result, else as for ValueType. Aborts the process for any other value.
-const char* asString(ResultType type);
+[[nodiscard]] const char* asString(ResultType type);
 /// "(" and the types separated by "," without spaces, then ")".
-std::string asString(const std::vector<ValueType>& types);
+[[nodiscard]] std::string asString(const std::vector<ValueType>& types);
 /// The parameter list, "->" and the result: "(i32,i64)->f32", "()->()".
-std::string asString(const FunctionType* type);
+[[nodiscard]] std::string asString(const FunctionType* type);
 
 }  // namespace IR
 
