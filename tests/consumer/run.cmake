@@ -47,7 +47,10 @@ foreach(doc README.md LICENSE CHANGELOG.md CONTRIBUTING.md range_proof.md exampl
   expect("share/doc/vorn/${doc} is not installed"
        EXISTS ${prefix}/share/doc/vorn/${doc})
 endforeach()
-expect("the install put programs into bin/" NOT EXISTS ${prefix}/bin)
+# bin/ holds the command-line tool and nothing else: the probe program is not installed.
+expect("the vorn tool is not installed" EXISTS ${prefix}/bin/vorn)
+file(GLOB programs RELATIVE ${prefix}/bin ${prefix}/bin/*)
+expect("the install put other programs than vorn into bin/: ${programs}" programs STREQUAL "vorn")
 
 if(MODE STREQUAL "shared")
   expect("libvorn.so is not installed" EXISTS ${libdir}/libvorn.so)

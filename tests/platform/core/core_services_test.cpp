@@ -114,7 +114,7 @@ TEST(Digests, RefusedTextIsNeverEchoed) {
     for (int via_variant : {0, 1}) {
       SCOPED_TRACE(testing::Message() << c.says << (via_variant ? " (variant)" : " (constructor)"));
       try {
-        if (via_variant) vorn::variant(c.text).as<vorn::sha256>();
+        if (via_variant) (void)vorn::variant(c.text).as<vorn::sha256>();
         else vorn::sha256{c.text};
         ADD_FAILURE() << "accepted";
       } catch (const vorn::exception& e) {
@@ -125,7 +125,7 @@ TEST(Digests, RefusedTextIsNeverEchoed) {
       }
     }
   }
-  EXPECT_THROW(vorn::variant(secret).as<vorn::sha512>(), vorn::exception);
+  EXPECT_THROW((void)vorn::variant(secret).as<vorn::sha512>(), vorn::exception);
   EXPECT_EQ(vorn::variant(secret + secret).as<vorn::sha512>().str(), secret + secret);
 }
 
@@ -292,7 +292,7 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
       EXPECT_EQ(v.as_int64(), *c.as_int64);
     } else {
       try {
-        v.as_int64();
+        (void)v.as_int64();
         ADD_FAILURE() << "read as int64";
       } catch (const vorn::exception& e) {
         EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of int64");
@@ -302,7 +302,7 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
       EXPECT_EQ(v.as_uint64(), *c.as_uint64);
     } else {
       try {
-        v.as_uint64();
+        (void)v.as_uint64();
         ADD_FAILURE() << "read as uint64";
       } catch (const vorn::exception& e) {
         EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of uint64");
