@@ -1,6 +1,5 @@
 // The private key: empty-key refusals, generation and import, seed derivation, public key,
 // deterministic compact signing and the canonical rule.
-#define OPENSSL_SUPPRESS_DEPRECATED  // the import constructor takes an EC_KEY
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
