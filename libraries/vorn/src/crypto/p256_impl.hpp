@@ -101,7 +101,8 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
 int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv);
 
 /// The key derivation of the shared secret: SHA-512 of the `inlen` bytes at `in` into `out`.
-/// Returns `out` and sets `*outlen` to 64, or returns null when `*outlen` is below 64.
+/// Returns `out` and sets `*outlen` to 64; returns null when `*outlen` is below 64, and null
+/// with `*outlen` set to 0 when the hash fails.
 void* ecies_key_derivation(const void* in, size_t inlen, void* out, size_t* outlen);
 
 }  // namespace vorn::crypto::r1

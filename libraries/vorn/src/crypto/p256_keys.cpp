@@ -56,11 +56,17 @@ EC_KEY* decode_point(const char* dat, long len) {
   return key.release();
 }
 
-/// The 32 bytes of `n` right-aligned.
+/// The 32 bytes of `n` right-aligned. Cannot fail: every caller's number has at most 32
+/// bytes, being a P-256 scalar or a remainder modulo the order.
 vorn::sha256 to_secret(const BIGNUM* n) {
   vorn::sha256 out;
   BN_bn2binpad(n, reinterpret_cast<unsigned char*>(out.data()), 32);
   return out;
+}
+
+/// Reads the 32 big-endian bytes into `out`; false when `out` is null or OpenSSL fails.
+bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
+  return out && BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), 32, out) == out;
 }
 
 /// True when ECDSA_verify accepts the DER encoding at the start of `sig`, whose length is
@@ -108,13 +114,13 @@ bool public_key::valid() const { return my->_key != nullptr; }
 
 public_key_data public_key::serialize() const {
   public_key_data out;
-  encode_point(my->_key, POINT_CONVERSION_COMPRESSED, out);
+  VORN_ASSERT(encode_point(my->_key, POINT_CONVERSION_COMPRESSED, out));
   return out;
 }
 
 public_key_point_data public_key::serialize_ecc_point() const {
   public_key_point_data out;
-  encode_point(my->_key, POINT_CONVERSION_UNCOMPRESSED, out);
+  VORN_ASSERT(encode_point(my->_key, POINT_CONVERSION_UNCOMPRESSED, out));
   return out;
 }
 
@@ -146,13 +152,13 @@ public_key public_key::add(const vorn::sha256& digest) const {
     const EC_GROUP* group = p256_group();
     vorn::bn_ctx ctx(BN_CTX_new());
     vorn::ssl_bignum n;
-    EC_GROUP_get_order(group, n, ctx);
+    VORN_ASSERT(group && n && EC_GROUP_get_order(group, n, ctx));
     if (vorn::bigint(digest.data(), digest.data_size()) > vorn::bigint(static_cast<const BIGNUM*>(n)))
       VORN_THROW_EXCEPTION(vorn::exception, "digest > group order");
 
     public_key T = private_key::regenerate(digest).get_public_key();
     vorn::ec_point S(EC_POINT_new(group));
-    EC_POINT_add(group, S, EC_KEY_get0_public_key(T.my->_key), EC_KEY_get0_public_key(my->_key), ctx);
+    VORN_ASSERT(S && EC_POINT_add(group, S, EC_KEY_get0_public_key(T.my->_key), EC_KEY_get0_public_key(my->_key), ctx));
     if (EC_POINT_is_at_infinity(group, S))
       VORN_THROW_EXCEPTION(vorn::exception, "point at  infinity");
     return detail::public_key_impl::with_point(S);
@@ -164,21 +170,22 @@ public_key public_key::mult(const vorn::sha256& digest) {
   if (!my->_key) VORN_THROW_EXCEPTION(vorn::exception, "cannot offset an empty public key");
   const EC_POINT* P = EC_KEY_get0_public_key(my->_key);
   const EC_GROUP* group = p256_group();
+  VORN_ASSERT(group);
   vorn::ssl_bignum z;
   vorn::ssl_bignum one;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.data()), 32, z);
-  BN_one(one);
+  VORN_ASSERT(read_number(digest, z));
+  VORN_ASSERT(one && BN_one(one));
   vorn::bn_ctx ctx(BN_CTX_new());
   vorn::ec_point S(EC_POINT_new(group));
-  EC_POINT_mul(group, S, z, P, one, ctx);
+  VORN_ASSERT(S && EC_POINT_mul(group, S, z, P, one, ctx));
   return detail::public_key_impl::with_point(S);
 }
 
 public_key detail::public_key_impl::with_point(const EC_POINT* point) {
   public_key out;
   out.my->_key = new_p256_key();
-  if (!out.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
-  EC_KEY_set_public_key(out.my->_key, point);
+  if (!out.my->_key || !EC_KEY_set_public_key(out.my->_key, point))
+    VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
   return out;
 }
 
@@ -191,8 +198,7 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   vorn::ec_point point(EC_POINT_new(group));
   if (!ctx || !point) return 0;
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
-  EC_KEY_set_private_key(key, priv);
-  EC_KEY_set_public_key(key, point);
+  if (!EC_KEY_set_private_key(key, priv) || !EC_KEY_set_public_key(key, point)) return 0;
   return 1;
 }
 
@@ -217,24 +223,23 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
   vorn::ssl_bignum priv;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(secret.data()), 32, priv);
-  if (!EC_KEY_regenerate_key(self.my->_key, priv))
+  if (!read_number(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;
 }
 
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
   vorn::ssl_bignum z;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(offset.data()), 32, z);
+  VORN_ASSERT(read_number(offset, z));
   const EC_GROUP* group = p256_group();
   vorn::bn_ctx ctx(BN_CTX_new());
   vorn::ssl_bignum order;
-  EC_GROUP_get_order(group, order, ctx);
+  VORN_ASSERT(group && ctx && order && EC_GROUP_get_order(group, order, ctx));
 
   vorn::ssl_bignum secexp;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(seed.data()), 32, secexp);
-  BN_add(secexp, secexp, z);
-  BN_div(nullptr, secexp, secexp, order, ctx);
+  VORN_ASSERT(read_number(seed, secexp));
+  VORN_ASSERT(BN_add(secexp, secexp, z));
+  VORN_ASSERT(BN_div(nullptr, secexp, secexp, order, ctx));
 
   vorn::sha256 secret;
   VORN_ASSERT(BN_num_bytes(secexp) <= int64_t(sizeof(secret)));
@@ -286,10 +291,14 @@ compact_signature private_key::sign_compact(const vorn::sha256& digest) const {
 
 // --- shared secret -----------------------------------------------------------------------
 
+// ECDH_compute_key ignores what the derivation returns and reports the length it leaves,
+// so a hash that fails says so by a length of zero.
 void* ecies_key_derivation(const void* in, size_t inlen, void* out, size_t* outlen) {
   if (*outlen < SHA512_DIGEST_LENGTH) return nullptr;
-  *outlen = SHA512_DIGEST_LENGTH;
-  return SHA512(static_cast<const unsigned char*>(in), inlen, static_cast<unsigned char*>(out));
+  void* hashed =
+      SHA512(static_cast<const unsigned char*>(in), inlen, static_cast<unsigned char*>(out));
+  *outlen = hashed ? SHA512_DIGEST_LENGTH : 0;
+  return hashed;
 }
 
 vorn::sha512 private_key::get_shared_secret(const public_key& other) const {

@@ -60,7 +60,7 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
     if ((Q = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
     const int n = EC_GROUP_get_degree(group);
     if (!BN_bin2bn(msg, msglen, e)) { ret = -1; break; }
-    if (8 * msglen > n) BN_rshift(e, e, 8 - (n & 7));
+    if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) { ret = -1; break; }
     if (!BN_set_word(zero, 0)) { ret = -1; break; }
     if (!BN_mod_sub(e, zero, e, order, ctx)) { ret = -1; break; }
     if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) { ret = -1; break; }
@@ -102,8 +102,9 @@ public_key::public_key(const compact_signature& c, const vorn::sha256& digest, b
     VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
   vorn::ssl_bignum order;
   vorn::ssl_bignum half;
-  EC_GROUP_get_order(EC_KEY_get0_group(my->_key), order, nullptr);
-  BN_rshift1(half, order);
+  if (!order || !half || !EC_GROUP_get_order(EC_KEY_get0_group(my->_key), order, nullptr) ||
+      !BN_rshift1(half, order))
+    VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
   if (BN_cmp(s, half) > 0)
     VORN_THROW_EXCEPTION(vorn::exception, "invalid high s-value encountered in r1 signature");
 
@@ -154,18 +155,22 @@ int recovery_id_of(const EC_GROUP* group, const BIGNUM* n, const BIGNUM* r, cons
   return recid;
 }
 
-/// The first recovery id whose recovered key serializes as `pub_data`, by trial.
+/// The first recovery id whose recovered key serializes as `pub_data`, by trial; -1 when
+/// none does. Throws vorn::exception "Unable to sign" when OpenSSL cannot make or encode a
+/// candidate, which would otherwise pass over an id. A recovery that fails (an r without an
+/// inverse among them) only rules its id out.
 int recovery_id_by_trial(ECDSA_SIG* sig, const vorn::sha256& digest,
                          const public_key_data& pub_data) {
   for (int i = 0; i < 4; ++i) {
     vorn::ec_key k(new_p256_key());
-    if (!k) continue;
+    if (!k) VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
+    if (ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()),
+                                  32, i, 1) != 1)
+      continue;
     public_key_data encoded;
-    const bool recovered =
-        ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()),
-                                  32, i, 1) == 1;
-    if (recovered) detail::encode_point(k, POINT_CONVERSION_COMPRESSED, encoded);
-    if (recovered && encoded == pub_data) return i;
+    if (!detail::encode_point(k, POINT_CONVERSION_COMPRESSED, encoded))
+      VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
+    if (encoded == pub_data) return i;
   }
   return -1;
 }
@@ -188,15 +193,16 @@ compact_signature detail::signature_from_ecdsa(const EC_KEY* key, const EC_POINT
   const EC_GROUP* group = EC_KEY_get0_group(key);
   vorn::ssl_bignum n;
   vorn::ssl_bignum half;
-  EC_GROUP_get_order(group, n, nullptr);
-  BN_rshift1(half, n);
-  if (BN_cmp(s, half) > 0) BN_sub(s, n, s);
+  if (!n || !half || !EC_GROUP_get_order(group, n, nullptr) || !BN_rshift1(half, n) ||
+      (BN_cmp(s, half) > 0 && !BN_sub(s, n, s)))
+    VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
 
   compact_signature result;
   const int bits_r = BN_num_bits(r);
   const int bits_s = BN_num_bits(s);
   if (bits_r > 256 || bits_s > 256) VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
 
+  // Cannot fail with two numbers; the signature owns them from here on.
   BIGNUM* r_raw = r.release();
   BIGNUM* s_raw = s.release();
   ECDSA_SIG_set0(sig, r_raw, s_raw);
@@ -211,14 +217,16 @@ compact_signature detail::signature_from_ecdsa(const EC_KEY* key, const EC_POINT
     recid = recovery_id_by_trial(sig, digest, *pub_data);
   } else {
     public_key_data encoded;
-    if (pub)
-      EC_POINT_point2oct(group, pub, POINT_CONVERSION_COMPRESSED,
-                         reinterpret_cast<unsigned char*>(encoded.data), encoded.size(), nullptr);
+    if (pub && !EC_POINT_point2oct(group, pub, POINT_CONVERSION_COMPRESSED,
+                                   reinterpret_cast<unsigned char*>(encoded.data), encoded.size(),
+                                   nullptr))
+      VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
     recid = recovery_id_by_trial(sig, digest, encoded);
   }
   if (recid == -1) VORN_THROW_EXCEPTION(vorn::exception, "unable to construct recoverable key");
 
   result[0] = static_cast<unsigned char>(recid + 27 + 4);
+  // Cannot fail: both numbers fit their 32 bytes, as checked.
   BN_bn2bin(r_raw, &result[33 - (bits_r + 7) / 8]);
   BN_bn2bin(s_raw, &result[65 - (bits_s + 7) / 8]);
   return result;
