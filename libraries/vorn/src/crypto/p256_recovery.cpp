@@ -28,6 +28,8 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
   const EC_GROUP* group = EC_KEY_get0_group(eckey);
 
   do {
+    // With s = 0 every recovery id gives -e/r·G, whatever the signer: no key is recovered.
+    if (!s || BN_is_zero(s)) { ret = 0; break; }
     if ((ctx = BN_CTX_new()) == nullptr) { ret = -1; break; }
     BN_CTX_start(ctx);
     BIGNUM* order = BN_CTX_get(ctx);
@@ -67,6 +69,8 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
     if (!BN_mod_mul(sor, s, rr, order, ctx)) { ret = -1; break; }
     if (!BN_mod_mul(eor, e, rr, order, ctx)) { ret = -1; break; }
     if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) { ret = -2; break; }
+    // The point at infinity is no key, and would encode as the empty key's zero bytes.
+    if (EC_POINT_is_at_infinity(group, Q)) { ret = 0; break; }
     if (!EC_KEY_set_public_key(eckey, Q)) { ret = -2; break; }
     ret = 1;
   } while (false);

@@ -55,7 +55,8 @@ class public_key {
   /// Recovers the signer's key from a compact signature of `digest`. The flag is accepted
   /// for symmetry with the K1 key and ignored. Throws vorn::exception
   /// "unable to reconstruct public key from signature" when the header is outside 27..34 or
-  /// no key recovers, and "invalid high s-value encountered in r1 signature" when s > n/2.
+  /// no key recovers (s = 0, or a recovered point at infinity), and "invalid high s-value
+  /// encountered in r1 signature" when s > n/2. r is not range-checked.
   public_key(const compact_signature& c, const vorn::sha256& digest, bool check_canonical = true);
 
   /// Copies own a duplicate of the OpenSSL key. Moving constructs a copy too: the source
