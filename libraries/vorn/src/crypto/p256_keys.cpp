@@ -3,13 +3,11 @@
 // forms.
 #include <vorn/crypto/r1.hpp>
 
-#include <cstring>
 
 #include <openssl/ecdh.h>
 #include <openssl/err.h>
 #include <openssl/sha.h>
 
-#include <vorn/core/base58.hpp>
 #include <vorn/core/bigint.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
@@ -129,17 +127,9 @@ std::string public_key::to_base58() const {
 }
 
 public_key public_key::from_base58(const std::string& b58) {
-  vorn::array<char, 37> data;
-  size_t s = vorn::from_base58(b58, data.data, sizeof(data));
-  VORN_ASSERT(s == sizeof(data));
-
-  public_key_data key;
-  std::memcpy(key.data, data.data, sizeof(key));
-  vorn::sha256 digest = vorn::sha256::hash(key.data, sizeof(key));
-  uint32_t check;
-  std::memcpy(&check, digest.data(), sizeof(check));
-  VORN_ASSERT(memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0);
-  return public_key(key);
+  public_key_data read;
+  VORN_READ_CHECKSUMMED_KEY_TEXT(b58, read);
+  return public_key(read);
 }
 
 bool public_key::verify(const vorn::sha256& digest, const der_signature& sig) {

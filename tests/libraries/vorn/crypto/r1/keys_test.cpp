@@ -107,6 +107,11 @@ TEST(R1Keys, TextForm) {
   bad_check[36] ^= 1;
   EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
+  try {
+    r1::public_key::from_base58(vorn::to_base58(bad_check));
+  } catch (const vorn::assert_exception& e) {
+    EXPECT_EQ(e.get_log().front().get_context().method(), "from_base58");
+  }
   for (size_t len : {36, 38}) {
     std::vector<char> other(payload);
     other.resize(len, 7);
