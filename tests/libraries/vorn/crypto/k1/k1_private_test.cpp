@@ -111,6 +111,24 @@ TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
   }
 }
 
+TEST(K1PrivateKey, KeysAreEqualExactlyWhenEveryByteOfTheirSecretsIs) {
+  const vorn::sha256 secret = vorn::sha256::hash("k");
+  auto flipped = [&](int byte) {
+    vorn::sha256 s = secret;
+    s.data()[byte] ^= 1;
+    return private_key::regenerate(s);
+  };
+  const private_key k = private_key::regenerate(secret);
+  EXPECT_TRUE(k == private_key::regenerate(secret));
+  EXPECT_FALSE(k != private_key::regenerate(secret));
+  for (int byte : {0, 15, 31}) {
+    EXPECT_FALSE(k == flipped(byte)) << byte;
+    EXPECT_TRUE(k != flipped(byte)) << byte;
+  }
+  EXPECT_FALSE(k == private_key());
+  EXPECT_TRUE(private_key() == private_key::regenerate(vorn::sha256()));
+}
+
 TEST(K1PrivateKey, VariantRoundTripKeepsTheSecret) {
   const private_key k = private_key::regenerate(vorn::sha256::hash("k"));
   vorn::variant v;
