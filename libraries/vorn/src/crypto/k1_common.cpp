@@ -1,6 +1,8 @@
 // The K1 operations that need no curve library: random and imported keys, seeds and
 // secrets, the variant forms, the public key's text form, fingerprint and canonical rule,
 // the secp256k1 group constants, and child keys.
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include <openssl/bn.h>
@@ -17,6 +19,58 @@
 #include "k1_key_impl.hpp"
 
 namespace vorn::ecc {
+
+namespace {
+
+// A 256-bit number as four 64-bit limbs, the least significant first.
+using limbs = std::array<uint64_t, 4>;
+
+// The group order n.
+constexpr limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
+                               0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
+
+limbs from_big_endian(const vorn::sha256& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  limbs v{};
+  for (int i = 0; i < 32; ++i) v[3 - i / 8] = (v[3 - i / 8] << 8) | p[i];
+  return v;
+}
+
+vorn::sha256 to_big_endian(const limbs& v) {
+  vorn::sha256 bytes;
+  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+  for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(v[3 - i / 8] >> (8 * (7 - i % 8)));
+  return bytes;
+}
+
+// (a + b) mod n for any a, b below 2^256. The values are secrets, so every input runs the
+// same additions, subtractions and masked selections, with no branch or index on them.
+// a + b < 2^257 < 3n, so two conditional subtractions of n reduce it.
+limbs add_mod_order(const limbs& a, const limbs& b) {
+  limbs sum;
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned __int128 t = static_cast<unsigned __int128>(a[i]) + b[i] + carry;
+    sum[i] = static_cast<uint64_t>(t);
+    carry = static_cast<uint64_t>(t >> 64);
+  }
+  for (int round = 0; round < 2; ++round) {
+    limbs reduced;
+    uint64_t borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned __int128 t = static_cast<unsigned __int128>(sum[i]) - group_order[i] - borrow;
+      reduced[i] = static_cast<uint64_t>(t);
+      borrow = static_cast<uint64_t>(t >> 64) & 1;
+    }
+    // carry * 2^256 + sum is at least n exactly when the carry covers the borrow.
+    const uint64_t take = 0 - (carry | (borrow ^ 1));
+    for (int i = 0; i < 4; ++i) sum[i] = (reduced[i] & take) | (sum[i] & ~take);
+    carry = (carry - borrow) & take;
+  }
+  return sum;
+}
+
+}  // namespace
 
 // --- generation, seeds and secrets ----------------------------------------------------------
 
@@ -39,27 +93,11 @@ private_key private_key::generate() {
   return private_key(k.release());
 }
 
+// The sum is reduced in 256-bit limbs rather than big numbers, whose time follows the
+// value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed,
                                             const vorn::sha256& offset) {
-  vorn::ssl_bignum z;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(offset.data()), offset.data_size(), z);
-
-  vorn::ec_group group(EC_GROUP_new_by_curve_name(NID_secp256k1));
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  EC_GROUP_get_order(group, order, ctx);
-
-  vorn::ssl_bignum secexp;
-  vorn::ssl_bignum sum;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(seed.data()), seed.data_size(), sum);
-  VORN_ASSERT(BN_add(sum, sum, z));
-  VORN_ASSERT(BN_div(nullptr, secexp, sum, order, ctx));
-
-  vorn::sha256 secret;
-  VORN_ASSERT(BN_num_bytes(secexp) <= int64_t(sizeof(secret)));
-  BN_bn2bin(secexp, reinterpret_cast<unsigned char*>(secret.data()) + secret.data_size() -
-                        BN_num_bytes(secexp));
-  return regenerate(secret);
+  return regenerate(to_big_endian(add_mod_order(from_big_endian(seed), from_big_endian(offset))));
 }
 
 vorn::sha256 private_key::get_secret() const { return my->_key; }
@@ -75,7 +113,8 @@ vorn::sha256 private_key::get_secret(const EC_KEY* k) {
                          "private key of ${bytes} bytes is longer than the 32 bytes of a "
                          "secp256k1 secret: the key belongs to another curve",
                          ("bytes", bytes));
-  BN_bn2bin(bn, reinterpret_cast<unsigned char*>(secret.data()) + secret.data_size() - bytes);
+  // Cannot fail: the number fits, as checked.
+  BN_bn2binpad(bn, reinterpret_cast<unsigned char*>(secret.data()), int(secret.data_size()));
   return secret;
 }
 
