@@ -67,6 +67,13 @@ bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
   return out && BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), 32, out) == out;
 }
 
+/// As read_number, for a secret: OpenSSL then uses its constant-time code on the number.
+bool read_secret(const vorn::sha256& bytes, BIGNUM* out) {
+  if (!read_number(bytes, out)) return false;
+  BN_set_flags(out, BN_FLG_CONSTTIME);
+  return true;
+}
+
 /// True when ECDSA_verify accepts the DER encoding at the start of `sig`, whose length is
 /// read from its header: OpenSSL 3 refuses any bytes after the encoding.
 bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& sig) {
@@ -213,21 +220,21 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
   vorn::ssl_bignum priv;
-  if (!read_number(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
+  if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;
 }
 
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
   vorn::ssl_bignum z;
-  VORN_ASSERT(read_number(offset, z));
+  VORN_ASSERT(read_secret(offset, z));
   const EC_GROUP* group = p256_group();
   vorn::bn_ctx ctx(BN_CTX_new());
   vorn::ssl_bignum order;
   VORN_ASSERT(group && ctx && order && EC_GROUP_get_order(group, order, ctx));
 
   vorn::ssl_bignum secexp;
-  VORN_ASSERT(read_number(seed, secexp));
+  VORN_ASSERT(read_secret(seed, secexp));
   VORN_ASSERT(BN_add(secexp, secexp, z));
   VORN_ASSERT(BN_div(nullptr, secexp, secexp, order, ctx));
 
@@ -240,8 +247,11 @@ private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn
 vorn::sha256 private_key::get_secret() const {
   if (!my->_key) return {};
   const BIGNUM* bn = EC_KEY_get0_private_key(my->_key);
-  if (!bn) VORN_THROW_EXCEPTION(vorn::exception, "get private key failed");
-  return to_secret(bn);
+  // A view of the scalar marked secret: a generated key's own number is not.
+  vorn::ssl_bignum view;
+  if (!bn || !view) VORN_THROW_EXCEPTION(vorn::exception, "get private key failed");
+  BN_with_flags(view, bn, BN_FLG_CONSTTIME);
+  return to_secret(view);
 }
 
 public_key private_key::get_public_key() const {

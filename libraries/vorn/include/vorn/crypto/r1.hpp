@@ -128,7 +128,7 @@ class private_key {
   static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 
   /// The scalar as 32 big-endian bytes; 32 zero bytes for the empty key. Throws
-  /// vorn::exception "get private key failed" when the key holds no scalar.
+  /// vorn::exception "get private key failed" when the key holds no scalar or OpenSSL fails.
   vorn::sha256 get_secret() const;
   /// The matching public key, sharing nothing with this key. Throws vorn::exception
   /// "cannot take the public key of an empty private key" for the empty key.
