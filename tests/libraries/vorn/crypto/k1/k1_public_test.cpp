@@ -200,6 +200,11 @@ TEST(K1PublicKey, VariantRoundTrip) {
   public_key back;
   vorn::from_variant(v, back);
   EXPECT_EQ(back, g());
+
+  // An empty byte string reads as 33 zeros, the empty key; a value of another kind throws.
+  vorn::from_variant(vorn::variant(std::vector<char>()), back);
+  EXPECT_FALSE(back.valid());
+  EXPECT_THROW(vorn::from_variant(vorn::variant(uint64_t(7)), back), vorn::exception);
 }
 
 }  // namespace
