@@ -163,7 +163,11 @@ TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
   expect_failure<vorn::exception>([] { private_key k(openssl_key(NID_secp256k1, false)); },
                                   "get private key failed", "get_secret");
   try {
-    private_key p384(openssl_key(NID_secp384r1, true));
+    // A fixed secret: a random one has fewer than 48 significant bytes once in 256 draws.
+    EC_KEY* p384 = EC_KEY_new_by_curve_name(NID_secp384r1);
+    const vorn::ssl_bignum secret(number(std::string(96, '7')));
+    ASSERT_TRUE(p384 && EC_KEY_set_private_key(p384, secret));
+    private_key refused(p384);
     ADD_FAILURE() << "a 48-byte secret was accepted";
   } catch (const vorn::exception& e) {
     EXPECT_EQ(typeid(e), typeid(vorn::exception));
