@@ -15,6 +15,8 @@
 #include <vorn/crypto/r1.hpp>
 #include <vorn/exception.hpp>
 
+#include <hex.hpp>
+
 // The module's internal functions, tested directly.
 #include "p256_arith.hpp"
 #include "p256_impl.hpp"
@@ -69,11 +71,7 @@ inline bn from_bytes(const void* p, size_t len) {
   return n;
 }
 
-inline std::vector<unsigned char> unhex(const std::string& hex) {
-  std::vector<unsigned char> out(hex.size() / 2);
-  vorn::from_hex(hex, reinterpret_cast<char*>(out.data()), out.size());
-  return out;
-}
+using vorn::testing::unhex;
 
 template <size_t N>
 vorn::array<char, N> to_array(const std::vector<unsigned char>& bytes) {
