@@ -109,7 +109,7 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
     ERR_clear_error();
   }
 
-  EC_KEY* key = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  vorn::ec_key key(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
   EXPECT_EQ(recover(r, sv, s.sig[0] - 31, key), 1);
   r1::public_key_data recovered;
   EC_POINT_point2oct(group(), EC_KEY_get0_public_key(key), POINT_CONVERSION_COMPRESSED,
@@ -126,7 +126,6 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
   EC_POINT_point2oct(group(), EC_KEY_get0_public_key(key), POINT_CONVERSION_COMPRESSED,
                      reinterpret_cast<unsigned char*>(recovered.data), 33, nullptr);
   EXPECT_EQ(recovered, s.signer);
-  EC_KEY_free(key);
 
   EXPECT_EQ(thrown([&] { recover(r, sv, 0, nullptr); }), "null key");
 }
