@@ -7,23 +7,10 @@
 #include <vorn/exception.hpp>
 
 #include "demo.hpp"
+#include "hex.hpp"
 
 using vorn::ecc::private_key;
 using vorn::ecc::public_key;
-
-namespace {
-
-std::string hex(const unsigned char* p, size_t n) {
-  std::string s;
-  char buf[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", p[i]);
-    s += buf;
-  }
-  return s;
-}
-
-}  // namespace
 
 DEMO_SECTION(20, "K1: sign a digest and recover the signer") {
   const private_key signer = private_key::generate();
@@ -31,7 +18,7 @@ DEMO_SECTION(20, "K1: sign a digest and recover the signer") {
   const vorn::sha256 digest = vorn::sha256::hash("transfer 10 tokens to bob");
   const vorn::ecc::compact_signature sig = signer.sign_compact(digest, true);
   std::printf("digest     %s\n", digest.str().c_str());
-  std::printf("signature  %s\n", hex(sig.begin(), sig.size()).c_str());
+  std::printf("signature  %s\n", demo::hex(sig).c_str());
   std::printf("           (header %d = 27 + 4 + recovery id %d; the same key and digest always "
               "give this signature)\n",
               sig[0], sig[0] - 31);
