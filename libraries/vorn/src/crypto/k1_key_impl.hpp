@@ -40,6 +40,10 @@ class secret_bytes : public vorn::sha256 {
     return equal_in_constant_time(a.data(), b.data(), a.data_size());
   }
   friend bool operator!=(const secret_bytes& a, const vorn::sha256& b) { return !(a == b); }
+  // Two secrets: without it, a == b and its reversed form would be equally good matches.
+  friend bool operator==(const secret_bytes& a, const secret_bytes& b) {
+    return a == static_cast<const vorn::sha256&>(b);
+  }
 };
 
 class private_key_impl {

@@ -3,7 +3,6 @@
 // forms.
 #include <vorn/crypto/r1.hpp>
 
-
 #include <openssl/ecdh.h>
 #include <openssl/err.h>
 #include <openssl/sha.h>

@@ -156,7 +156,7 @@ library_symbols(curve_symbols ${CURVE})
 library_symbols(openssl_symbols ${OPENSSL})
 library_symbols(core_symbols ${CORE})
 set(std_libs "")
-foreach(lib libstdc++.so.6 libc.so.6 libm.so.6 libgcc_s.so.1 libasan.so libubsan.so)
+foreach(lib libstdc++.so.6 libc.so.6 libm.so.6 libgcc_s.so.1 libasan.so libubsan.so libtsan.so)
   execute_process(COMMAND ${CXX} -print-file-name=${lib} OUTPUT_VARIABLE path
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(EXISTS "${path}" AND NOT path STREQUAL lib)
