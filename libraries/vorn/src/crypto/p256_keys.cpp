@@ -153,8 +153,10 @@ public_key public_key::add(const vorn::sha256& digest) const {
       VORN_THROW_EXCEPTION(vorn::exception, "digest > group order");
 
     public_key T = private_key::regenerate(digest).get_public_key();
+    const EC_POINT* dG = EC_KEY_get0_public_key(T.my->_key);
+    const EC_POINT* P = EC_KEY_get0_public_key(my->_key);
     vorn::ec_point S(EC_POINT_new(group));
-    VORN_ASSERT(S && EC_POINT_add(group, S, EC_KEY_get0_public_key(T.my->_key), EC_KEY_get0_public_key(my->_key), ctx));
+    VORN_ASSERT(S && EC_POINT_add(group, S, dG, P, ctx));
     if (EC_POINT_is_at_infinity(group, S))
       VORN_THROW_EXCEPTION(vorn::exception, "point at  infinity");
     return detail::public_key_impl::with_point(S);
