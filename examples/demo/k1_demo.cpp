@@ -8,24 +8,11 @@
 #include <vorn/exception.hpp>
 
 #include "demo.hpp"
+#include "hex.hpp"
 
 using demo::holds;
 using vorn::ecc::private_key;
 using vorn::ecc::public_key;
-
-namespace {
-
-std::string hex(const unsigned char* p, size_t n) {
-  std::string s;
-  char buf[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", p[i]);
-    s += buf;
-  }
-  return s;
-}
-
-}  // namespace
 
 DEMO_SECTION(20, "K1: sign a digest and recover the signer") {
   const private_key signer = demo::demo_key();
@@ -34,7 +21,7 @@ DEMO_SECTION(20, "K1: sign a digest and recover the signer") {
   const vorn::ecc::compact_signature sig = signer.sign_compact(digest, true);
   std::printf("demo key   %s (secret: SHA-256 of \"vorn demo key\")\n", expected.to_base58().c_str());
   std::printf("digest     %s\n", digest.str().c_str());
-  std::printf("signature  %s\n", hex(sig.begin(), sig.size()).c_str());
+  std::printf("signature  %s\n", demo::hex(sig).c_str());
   // The nonce comes from the key and the digest (RFC 6979), never from chance.
   const bool same = holds(signer.sign_compact(digest, true) == sig);
   std::printf("           header %d = 27 + 4 + recovery id %d; signing again gives %s: the demo "

@@ -7,24 +7,16 @@
 #include <vorn/exception.hpp>
 
 #include "demo.hpp"
+#include "hex.hpp"
 
 using demo::holds;
 namespace r1 = vorn::crypto::r1;
-
-namespace {
-
-template <typename T, size_t N>
-std::string hex(const vorn::array<T, N>& a, size_t len = N) {
-  return vorn::to_hex(reinterpret_cast<const char*>(a.data), len);
-}
-
-}  // namespace
 
 DEMO_SECTION(30, "An R1 key and its public forms") {
   r1::private_key key = r1::private_key::generate();
   r1::public_key pub = key.get_public_key();
   std::printf("a new P-256 key; its public key\n  compressed:   %s\n  uncompressed: %s\n  text:         %s\n",
-              hex(pub.serialize()).c_str(), hex(pub.serialize_ecc_point()).c_str(),
+              demo::hex(pub.serialize()).c_str(), demo::hex(pub.serialize_ecc_point()).c_str(),
               pub.to_base58().c_str());
   bool same = r1::public_key::from_base58(pub.to_base58()).serialize() == pub.serialize();
   std::printf("the text reads back as %s\n", holds(same) ? "the same key" : "A DIFFERENT KEY");
@@ -48,18 +40,18 @@ DEMO_SECTION(31, "Signing a digest as DER and as a compact signature") {
   holds(der_len <= der.size() && zero_after);
   if (der_len == der.size())
     std::printf("DER signature, %zu bytes, filling its 72-byte container: %s\n", der_len,
-                hex(der, der_len).c_str());
+                demo::hex(der, der_len).c_str());
   else
     std::printf("DER signature, %zu bytes, then %zu zero byte%s to fill its 72-byte container: %s\n",
                 der_len, der.size() - der_len, der.size() - der_len == 1 ? "" : "s",
-                hex(der, der_len).c_str());
+                demo::hex(der, der_len).c_str());
   std::printf("verifies under the signer's key: %s\n", holds(pub.verify(digest, der)) ? "yes" : "NO");
   std::printf("verifies for another digest: %s\n",
               holds(!pub.verify(vorn::sha256::hash("pay 1000 to alice"), der)) ? "no" : "YES");
 
   r1::compact_signature compact = key.sign_compact(digest);
   std::printf("compact signature, header %d (recovery id %d): %s\n", compact[0], compact[0] - 31,
-              hex(compact).c_str());
+              demo::hex(compact).c_str());
   r1::public_key signer(compact, digest, true);
   std::printf("the key recovered from it is the signer's: %s\n",
               holds(signer.serialize() == pub.serialize()) ? "yes" : "NO");

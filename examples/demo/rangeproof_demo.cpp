@@ -10,6 +10,7 @@
 #include <vorn/exception.hpp>
 
 #include "demo.hpp"
+#include "hex.hpp"
 
 using demo::holds;
 
@@ -23,16 +24,6 @@ vorn::sha256 random_factor() {
   if (RAND_bytes(reinterpret_cast<unsigned char*>(f.data()), 32) != 1) throw std::runtime_error("no randomness");
   f.data()[0] &= 0x7F;
   return f;
-}
-
-std::string hex(const commitment_type& c) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (char ch : c.data) {
-    s += digits[(static_cast<unsigned char>(ch) >> 4) & 15];
-    s += digits[static_cast<unsigned char>(ch) & 15];
-  }
-  return s;
 }
 
 // Shared by the sections, which run in order.
@@ -53,8 +44,8 @@ DEMO_SECTION(25, "Committing to two amounts") {
   story& s = the_story();
   s.ca = blind(s.blind_a, s.a);
   s.cb = blind(s.blind_b, s.b);
-  std::printf("%llu hidden as %s\n%llu hidden as %s\n", (unsigned long long)s.a, hex(s.ca).c_str(),
-              (unsigned long long)s.b, hex(s.cb).c_str());
+  std::printf("%llu hidden as %s\n%llu hidden as %s\n", (unsigned long long)s.a, demo::hex(s.ca).c_str(),
+              (unsigned long long)s.b, demo::hex(s.cb).c_str());
   std::printf("the same amount with the same blind gives the same commitment: %s\n",
               holds(blind(s.blind_a, s.a) == s.ca) ? "yes" : "NO");
 }

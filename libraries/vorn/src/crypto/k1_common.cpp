@@ -1,114 +1,133 @@
-// The K1 public key: its value operations, point encodings, recovery from compact
-// signatures, base58 text and fingerprint.
-#define OPENSSL_SUPPRESS_DEPRECATED  // EC_KEY parses the uncompressed form
+// The K1 operations that need no curve library: random and imported keys, seeds and
+// secrets, the variant forms, the public key's text form, fingerprint and canonical rule,
+// the secp256k1 group constants, and child keys.
+#include <array>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 
+#include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
-#include <vorn/core/base58.hpp>
 #include <vorn/core/variant.hpp>
+#include <vorn/crypto/k1_curve.hpp>
 #include <vorn/crypto/key_text.hpp>
+#include <vorn/crypto/openssl_handles.hpp>
 #include <vorn/exception.hpp>
+#include <vorn/raw.hpp>
 
-#include "k1_context.hpp"
+#include "k1_key_impl.hpp"
 
 namespace vorn::ecc {
 
-using secp256k1_legacy::secp256k1_ec_pubkey_decompress;
-using secp256k1_legacy::secp256k1_ec_pubkey_tweak_add;
-using secp256k1_legacy::secp256k1_ecdsa_recover_compact;
-
-const public_key_data empty_pub;
-
 namespace {
 
-struct ec_key_free {
-  void operator()(EC_KEY* k) const { EC_KEY_free(k); }
-};
+// A 256-bit number as four 64-bit limbs, the least significant first.
+using limbs = std::array<uint64_t, 4>;
+
+// The group order n.
+constexpr limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
+                               0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
+
+limbs from_big_endian(const vorn::sha256& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  limbs v{};
+  for (int i = 0; i < 32; ++i) v[3 - i / 8] = (v[3 - i / 8] << 8) | p[i];
+  return v;
+}
+
+vorn::sha256 to_big_endian(const limbs& v) {
+  vorn::sha256 bytes;
+  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+  for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(v[3 - i / 8] >> (8 * (7 - i % 8)));
+  return bytes;
+}
+
+// (a + b) mod n for any a, b below 2^256. The values are secrets, so every input runs the
+// same additions, subtractions and masked selections, with no branch or index on them.
+// a + b < 2^257 < 3n, so two conditional subtractions of n reduce it.
+limbs add_mod_order(const limbs& a, const limbs& b) {
+  limbs sum;
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned __int128 t = static_cast<unsigned __int128>(a[i]) + b[i] + carry;
+    sum[i] = static_cast<uint64_t>(t);
+    carry = static_cast<uint64_t>(t >> 64);
+  }
+  for (int round = 0; round < 2; ++round) {
+    limbs reduced;
+    uint64_t borrow = 0;
+    for (int i = 0; i < 4; ++i) {
+      const unsigned __int128 t = static_cast<unsigned __int128>(sum[i]) - group_order[i] - borrow;
+      reduced[i] = static_cast<uint64_t>(t);
+      borrow = static_cast<uint64_t>(t >> 64) & 1;
+    }
+    // carry * 2^256 + sum is at least n exactly when the carry covers the borrow.
+    const uint64_t take = 0 - (carry | (borrow ^ 1));
+    for (int i = 0; i < 4; ++i) sum[i] = (reduced[i] & take) | (sum[i] & ~take);
+    carry = (carry - borrow) & take;
+  }
+  return sum;
+}
 
 }  // namespace
 
-public_key::public_key() = default;
-public_key::public_key(const public_key& o) = default;
-public_key::public_key(public_key&& o) = default;
-public_key::~public_key() = default;
-public_key& public_key::operator=(const public_key& o) = default;
-public_key& public_key::operator=(public_key&& o) = default;
+// --- generation, seeds and secrets ----------------------------------------------------------
 
-public_key::public_key(const public_key_data& dat) { my->_key = dat; }
-
-public_key::public_key(const public_key_point_data& dat) {
-  if (dat.begin()[0] == 0) return;
-  std::unique_ptr<EC_KEY, ec_key_free> owner(EC_KEY_new_by_curve_name(NID_secp256k1));
-  EC_KEY* parsed = owner.get();
-  const unsigned char* front = reinterpret_cast<const unsigned char*>(dat.begin());
-  EC_KEY* key = parsed ? o2i_ECPublicKey(&parsed, &front, dat.size()) : nullptr;
-  VORN_ASSERT(key);
-  EC_KEY_set_conv_form(key, POINT_CONVERSION_COMPRESSED);
-  public_key_data compressed;
-  unsigned char* out = reinterpret_cast<unsigned char*>(compressed.begin());
-  VORN_ASSERT(i2o_ECPublicKey(key, &out) == int(compressed.size()));
-  my->_key = compressed;
+private_key::private_key(EC_KEY* k) {
+  vorn::ec_key owned(k);
+  my->_key = get_secret(owned);
 }
 
-public_key::public_key(const compact_signature& c, const vorn::sha256& digest,
-                       bool check_canonical) {
-  const int header = c.begin()[0];
-  if (header < 27 || header > 34)
-    VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
-  if (check_canonical) VORN_ASSERT(is_canonical( c ), "signature is not canonical");
-  unsigned int pk_len = 0;
-  VORN_ASSERT(secp256k1_ecdsa_recover_compact( detail::_get_context(), (unsigned char*) digest.data(), (unsigned char*) c.begin() + 1, (unsigned char*) my->_key.begin(), (int*) &pk_len, 1, (*c.begin() - 27) & 3 ));
-  VORN_ASSERT(pk_len == my->_key.size());
+private_key private_key::regenerate(const vorn::sha256& secret) {
+  private_key self;
+  self.my->_key = secret;
+  return self;
 }
 
-public_key public_key::from_key_data(const public_key_data& dat) { return public_key(dat); }
-
-bool public_key::valid() const { return my->_key != empty_pub; }
-
-public_key_data public_key::serialize() const {
-  VORN_ASSERT(my->_key != empty_pub);
-  return my->_key;
+private_key private_key::generate() {
+  vorn::ec_key k(EC_KEY_new_by_curve_name(NID_secp256k1));
+  if (!k) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
+  if (!EC_KEY_generate_key(k))
+    VORN_THROW_EXCEPTION(vorn::exception, "ecc key generation error");
+  return private_key(k.release());
 }
 
-public_key_point_data public_key::serialize_ecc_point() const {
-  VORN_ASSERT(my->_key != empty_pub);
-  public_key_point_data dat;
-  std::memcpy(dat.begin(), my->_key.begin(), my->_key.size());
-  unsigned int pk_len = my->_key.size();
-  VORN_ASSERT(secp256k1_ec_pubkey_decompress( detail::_get_context(), (unsigned char *) dat.begin(), (int*) &pk_len ));
-  VORN_ASSERT(pk_len == dat.size());
-  return dat;
+// The sum is reduced in 256-bit limbs rather than big numbers, whose time follows the
+// value; the result has 32 bytes by construction, so no length is checked.
+private_key private_key::generate_from_seed(const vorn::sha256& seed,
+                                            const vorn::sha256& offset) {
+  return regenerate(to_big_endian(add_mod_order(from_big_endian(seed), from_big_endian(offset))));
 }
 
-public_key public_key::add(const vorn::sha256& digest) const {
-  VORN_ASSERT(my->_key != empty_pub);
-  public_key_data new_key = my->_key;
-  VORN_ASSERT(secp256k1_ec_pubkey_tweak_add( detail::_get_context(), (unsigned char*) new_key.begin(), new_key.size(), (unsigned char*) digest.data() ));
-  return public_key(new_key);
+vorn::sha256 private_key::get_secret() const { return my->_key; }
+
+vorn::sha256 private_key::get_secret(const EC_KEY* k) {
+  vorn::sha256 secret;
+  if (!k) return secret;
+  const BIGNUM* bn = EC_KEY_get0_private_key(k);
+  if (!bn) VORN_THROW_EXCEPTION(vorn::exception, "get private key failed");
+  const int bytes = BN_num_bytes(bn);
+  if (bytes > int(secret.data_size()))
+    VORN_THROW_EXCEPTION(vorn::exception,
+                         "private key of ${bytes} bytes is longer than the 32 bytes of a "
+                         "secp256k1 secret: the key belongs to another curve",
+                         ("bytes", bytes));
+  // Cannot fail: the number fits, as checked.
+  BN_bn2binpad(bn, reinterpret_cast<unsigned char*>(secret.data()), int(secret.data_size()));
+  return secret;
 }
 
-std::string public_key::to_base58() const {
-  VORN_ASSERT(my->_key != empty_pub);
-  return to_base58(my->_key);
-}
+// --- the public key's text form, fingerprint and canonical rule -----------------------------
 
 std::string public_key::to_base58(const public_key_data& key) {
   return vorn::crypto::detail::checksummed_key_text(key);
 }
 
 public_key public_key::from_base58(const std::string& b58) {
-  vorn::array<char, 37> data;
-  const size_t s = vorn::from_base58(b58, data.data, sizeof(data));
-  VORN_ASSERT(s == sizeof(data));
-  public_key_data key;
-  std::memcpy(key.data, data.data, sizeof(key));
-  uint32_t check;
-  std::memcpy(&check, vorn::sha256::hash(key.data, sizeof(key)).data(), sizeof(check));
-  VORN_ASSERT(memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0);
-  return from_key_data(key);
+  public_key_data read;
+  VORN_READ_CHECKSUMMED_KEY_TEXT(b58, read);
+  return from_key_data(read);
 }
 
 unsigned int public_key::fingerprint() const {
@@ -124,12 +143,117 @@ bool public_key::is_canonical(const compact_signature& c) {
          !(b[33] == 0 && !(b[34] & 0x80));
 }
 
-bool operator==(const public_key& a, const public_key& b) { return a.my->_key == b.my->_key; }
-bool operator<(const public_key& a, const public_key& b) { return a.my->_key < b.my->_key; }
+// --- the group constants and derivation messages --------------------------------------------
+
+namespace detail {
+
+const vorn::ec_group& get_curve() {
+  static const vorn::ec_group secp256k1(EC_GROUP_new_by_curve_name(NID_secp256k1));
+  return secp256k1;
+}
+
+// The checks compare OpenSSL's int byte counts with the digest's size_t size, both 32. Each
+// accessor keeps its own body so that a failure names it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-compare"
+vorn::sha256 _get_curve_order() {
+  const EC_GROUP* group = get_curve();
+  vorn::bn_ctx ctx(BN_CTX_new());
+  vorn::ssl_bignum order;
+  VORN_ASSERT(EC_GROUP_get_order( group, order, ctx ));
+  vorn::sha256 bin;
+  VORN_ASSERT(BN_num_bytes( order ) == bin.data_size());
+  VORN_ASSERT(BN_bn2bin( order, (unsigned char*) bin.data() ) == bin.data_size());
+  return bin;
+}
+
+vorn::sha256 _get_half_curve_order() {
+  const EC_GROUP* group = get_curve();
+  vorn::bn_ctx ctx(BN_CTX_new());
+  vorn::ssl_bignum order;
+  VORN_ASSERT(EC_GROUP_get_order( group, order, ctx ));
+  VORN_ASSERT(BN_rshift1( order, order ));
+  vorn::sha256 bin;
+  VORN_ASSERT(BN_num_bytes( order ) == bin.data_size());
+  VORN_ASSERT(BN_bn2bin( order, (unsigned char*) bin.data() ) == bin.data_size());
+  return bin;
+}
+#pragma GCC diagnostic pop
+
+const vorn::sha256& get_curve_order() {
+  static const vorn::sha256 order = _get_curve_order();
+  return order;
+}
+
+const vorn::sha256& get_half_curve_order() {
+  static const vorn::sha256 half_order = _get_half_curve_order();
+  return half_order;
+}
+
+vorn::sha256 _left(const vorn::sha512& h) {
+  vorn::sha256 result;
+  std::memcpy(result.data(), h.data(), 32);
+  return result;
+}
+
+vorn::sha256 _right(const vorn::sha512& h) {
+  vorn::sha256 result;
+  std::memcpy(result.data(), h.data() + 32, 32);
+  return result;
+}
+
+void _put(unsigned char** dest, unsigned int i) {
+  *(*dest)++ = (i >> 24) & 0xff;
+  *(*dest)++ = (i >> 16) & 0xff;
+  *(*dest)++ = (i >> 8) & 0xff;
+  *(*dest)++ = i & 0xff;
+}
+
+vorn::array<char, 37> _derive_message(char first, const char* key, int i) {
+  vorn::array<char, 37> result;
+  unsigned char* dest = reinterpret_cast<unsigned char*>(result.begin());
+  *dest++ = static_cast<unsigned char>(first);
+  std::memcpy(dest, key, 32);
+  dest += 32;
+  _put(&dest, static_cast<unsigned int>(i));
+  return result;
+}
+
+vorn::array<char, 37> _derive_message(const vorn::array<char, 33>& key, int i) {
+  return _derive_message(key.begin()[0], key.begin() + 1, i);
+}
+
+}  // namespace detail
+
+// --- child keys -----------------------------------------------------------------------------
+
+public_key public_key::child(const vorn::sha256& offset) const {
+  vorn::sha256::encoder enc;
+  vorn::raw::pack(enc, *this);
+  vorn::raw::pack(enc, offset);
+  return add(enc.result());
+}
+
+private_key private_key::child(const vorn::sha256& offset) const {
+  vorn::sha256::encoder enc;
+  vorn::raw::pack(enc, get_public_key());
+  vorn::raw::pack(enc, offset);
+  return generate_from_seed(get_secret(), enc.result());
+}
 
 }  // namespace vorn::ecc
 
+// --- variant forms --------------------------------------------------------------------------
+
 namespace vorn {
+
+void to_variant(const ecc::private_key& k, variant& v) { to_variant(k.get_secret(), v); }
+
+void from_variant(const variant& v, ecc::private_key& k) {
+  vorn::sha256 secret;
+  from_variant(v, secret);
+  k = ecc::private_key::regenerate(secret);
+}
 
 void to_variant(const ecc::public_key& k, variant& v) { to_variant(k.serialize(), v); }
 

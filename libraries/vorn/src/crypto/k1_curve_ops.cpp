@@ -1,21 +1,24 @@
-// The shared curve-library context, the cached group constants, and the K1 operations that
-// combine a key with other values: child keys and shared secrets.
+// The K1 operations on the curve library's shared context: the context itself, a public
+// key's recovery from a compact signature, its point encodings, tweak addition and text,
+// and the shared secret.
 #include <cstring>
 
-#include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
 #include <vorn/core/openssl.hpp>
-#include <vorn/crypto/k1_curve.hpp>
+#include <vorn/crypto/openssl_handles.hpp>
 #include <vorn/exception.hpp>
-#include <vorn/raw.hpp>
 
 #include "k1_context.hpp"
+#include "k1_key_impl.hpp"
 
 namespace vorn::ecc {
 
+using secp256k1_legacy::secp256k1_ec_pubkey_decompress;
+using secp256k1_legacy::secp256k1_ec_pubkey_tweak_add;
 using secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul;
+using secp256k1_legacy::secp256k1_ecdsa_recover_compact;
 
 namespace detail {
 
@@ -33,97 +36,63 @@ void _init_lib() {
   (void)init_o;
 }
 
-const vorn::ec_group& get_curve() {
-  static const vorn::ec_group secp256k1(EC_GROUP_new_by_curve_name(NID_secp256k1));
-  return secp256k1;
-}
-
-// The checks compare OpenSSL's int byte counts with the digest's size_t size, both 32. Each
-// accessor keeps its own body so that a failure names it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare"
-vorn::sha256 _get_curve_order() {
-  const EC_GROUP* group = get_curve();
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  VORN_ASSERT(EC_GROUP_get_order( group, order, ctx ));
-  vorn::sha256 bin;
-  VORN_ASSERT(BN_num_bytes( order ) == bin.data_size());
-  VORN_ASSERT(BN_bn2bin( order, (unsigned char*) bin.data() ) == bin.data_size());
-  return bin;
-}
-
-vorn::sha256 _get_half_curve_order() {
-  const EC_GROUP* group = get_curve();
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  VORN_ASSERT(EC_GROUP_get_order( group, order, ctx ));
-  VORN_ASSERT(BN_rshift1( order, order ));
-  vorn::sha256 bin;
-  VORN_ASSERT(BN_num_bytes( order ) == bin.data_size());
-  VORN_ASSERT(BN_bn2bin( order, (unsigned char*) bin.data() ) == bin.data_size());
-  return bin;
-}
-#pragma GCC diagnostic pop
-
-const vorn::sha256& get_curve_order() {
-  static const vorn::sha256 order = _get_curve_order();
-  return order;
-}
-
-const vorn::sha256& get_half_curve_order() {
-  static const vorn::sha256 half_order = _get_half_curve_order();
-  return half_order;
-}
-
-vorn::sha256 _left(const vorn::sha512& h) {
-  vorn::sha256 result;
-  std::memcpy(result.data(), h.data(), 32);
-  return result;
-}
-
-vorn::sha256 _right(const vorn::sha512& h) {
-  vorn::sha256 result;
-  std::memcpy(result.data(), h.data() + 32, 32);
-  return result;
-}
-
-void _put(unsigned char** dest, unsigned int i) {
-  *(*dest)++ = (i >> 24) & 0xff;
-  *(*dest)++ = (i >> 16) & 0xff;
-  *(*dest)++ = (i >> 8) & 0xff;
-  *(*dest)++ = i & 0xff;
-}
-
-vorn::array<char, 37> _derive_message(char first, const char* key, int i) {
-  vorn::array<char, 37> result;
-  unsigned char* dest = reinterpret_cast<unsigned char*>(result.begin());
-  *dest++ = static_cast<unsigned char>(first);
-  std::memcpy(dest, key, 32);
-  dest += 32;
-  _put(&dest, static_cast<unsigned int>(i));
-  return result;
-}
-
-vorn::array<char, 37> _derive_message(const vorn::array<char, 33>& key, int i) {
-  return _derive_message(key.begin()[0], key.begin() + 1, i);
-}
-
 }  // namespace detail
 
-public_key public_key::child(const vorn::sha256& offset) const {
-  vorn::sha256::encoder enc;
-  vorn::raw::pack(enc, *this);
-  vorn::raw::pack(enc, offset);
-  return add(enc.result());
+// --- recovery ------------------------------------------------------------------------------
+
+public_key::public_key(const compact_signature& c, const vorn::sha256& digest,
+                       bool check_canonical) {
+  const int header = c.begin()[0];
+  if (header < 27 || header > 34)
+    VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
+  if (check_canonical) VORN_ASSERT(is_canonical( c ), "signature is not canonical");
+  unsigned int pk_len = 0;
+  VORN_ASSERT(secp256k1_ecdsa_recover_compact( detail::_get_context(), (unsigned char*) digest.data(), (unsigned char*) c.begin() + 1, (unsigned char*) my->_key.begin(), (int*) &pk_len, 1, (*c.begin() - 27) & 3 ));
+  VORN_ASSERT(pk_len == my->_key.size());
 }
 
-private_key private_key::child(const vorn::sha256& offset) const {
-  vorn::sha256::encoder enc;
-  vorn::raw::pack(enc, get_public_key());
-  vorn::raw::pack(enc, offset);
-  return generate_from_seed(get_secret(), enc.result());
+// --- point encodings -----------------------------------------------------------------------
+
+public_key::public_key(const public_key_point_data& dat) {
+  if (dat.begin()[0] == 0) return;
+  vorn::ec_key parsed(EC_KEY_new_by_curve_name(NID_secp256k1));
+  EC_KEY* into = parsed;
+  const unsigned char* front = reinterpret_cast<const unsigned char*>(dat.begin());
+  // o2i_ECPublicKey decodes into the key it is given, so the handle keeps owning it.
+  EC_KEY* key = into ? o2i_ECPublicKey(&into, &front, dat.size()) : nullptr;
+  VORN_ASSERT(key);
+  EC_KEY_set_conv_form(key, POINT_CONVERSION_COMPRESSED);
+  public_key_data compressed;
+  unsigned char* out = reinterpret_cast<unsigned char*>(compressed.begin());
+  VORN_ASSERT(i2o_ECPublicKey(key, &out) == int(compressed.size()));
+  my->_key = compressed;
 }
+
+public_key_point_data public_key::serialize_ecc_point() const {
+  VORN_ASSERT(my->_key != empty_pub);
+  public_key_point_data dat;
+  std::memcpy(dat.begin(), my->_key.begin(), my->_key.size());
+  unsigned int pk_len = my->_key.size();
+  VORN_ASSERT(secp256k1_ec_pubkey_decompress( detail::_get_context(), (unsigned char *) dat.begin(), (int*) &pk_len ));
+  VORN_ASSERT(pk_len == dat.size());
+  return dat;
+}
+
+// --- tweak and text ------------------------------------------------------------------------
+
+public_key public_key::add(const vorn::sha256& digest) const {
+  VORN_ASSERT(my->_key != empty_pub);
+  public_key_data new_key = my->_key;
+  VORN_ASSERT(secp256k1_ec_pubkey_tweak_add( detail::_get_context(), (unsigned char*) new_key.begin(), new_key.size(), (unsigned char*) digest.data() ));
+  return public_key(new_key);
+}
+
+std::string public_key::to_base58() const {
+  VORN_ASSERT(my->_key != empty_pub);
+  return to_base58(my->_key);
+}
+
+// --- shared secret -------------------------------------------------------------------------
 
 vorn::sha512 private_key::get_shared_secret(const public_key& other) const {
   VORN_ASSERT(my->_key != empty_priv);

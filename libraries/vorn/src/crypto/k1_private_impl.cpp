@@ -1,17 +1,10 @@
-// The K1 private key: generation, import from OpenSSL, its public key and deterministic
-// compact signing.
-#define OPENSSL_SUPPRESS_DEPRECATED  // EC_KEY is the import type of the public interface
-#include <memory>
-
-#include <openssl/bn.h>
-#include <openssl/ec.h>
-#include <openssl/obj_mac.h>
-
-#include <vorn/core/variant.hpp>
-#include <vorn/crypto/openssl_handles.hpp>
+// The K1 key implementation: the two key objects as values and the empty keys, the public
+// key of a secret, and deterministic compact signing with its nonce function. Only the
+// curve library does the work here.
 #include <vorn/exception.hpp>
 
 #include "k1_context.hpp"
+#include "k1_key_impl.hpp"
 
 namespace vorn::ecc {
 
@@ -19,13 +12,20 @@ using secp256k1_legacy::secp256k1_ec_pubkey_create;
 using secp256k1_legacy::secp256k1_ecdsa_sign_compact;
 
 const vorn::sha256 empty_priv;
+const public_key_data empty_pub;
+
+namespace detail {
+
+static_assert(sizeof(private_key_impl) == 32 && sizeof(public_key_impl) == 33);
+
+private_key_impl::private_key_impl() { _init_lib(); }
+private_key_impl::private_key_impl(const private_key_impl& o) : _key(o._key) { _init_lib(); }
+public_key_impl::public_key_impl() { _init_lib(); }
+public_key_impl::public_key_impl(const public_key_impl& o) : _key(o._key) { _init_lib(); }
+
+}  // namespace detail
 
 namespace {
-
-struct ec_key_free {
-  void operator()(EC_KEY* k) const { EC_KEY_free(k); }
-};
-using ec_key_ptr = std::unique_ptr<EC_KEY, ec_key_free>;
 
 // Raises the signing's counter on every call and draws that attempt of the default nonces,
 // so that canonical retries never reuse a nonce and signing stays deterministic.
@@ -40,6 +40,8 @@ int extended_nonce_function(unsigned char* nonce32, const unsigned char* msg32,
 
 }  // namespace
 
+// --- the private key as a value -------------------------------------------------------------
+
 private_key::private_key() = default;
 private_key::private_key(const private_key& o) = default;
 private_key::private_key(private_key&& o) = default;
@@ -47,64 +49,32 @@ private_key::~private_key() = default;
 private_key& private_key::operator=(const private_key& o) = default;
 private_key& private_key::operator=(private_key&& o) = default;
 
-private_key::private_key(EC_KEY* k) {
-  ec_key_ptr owned(k);
-  my->_key = get_secret(owned.get());
+bool operator==(const private_key& a, const private_key& b) { return a.my->_key == b.my->_key; }
+
+// --- the public key as a value --------------------------------------------------------------
+
+public_key::public_key() = default;
+public_key::public_key(const public_key& o) = default;
+public_key::public_key(public_key&& o) = default;
+public_key::~public_key() = default;
+public_key& public_key::operator=(const public_key& o) = default;
+public_key& public_key::operator=(public_key&& o) = default;
+
+public_key::public_key(const public_key_data& dat) { my->_key = dat; }
+
+public_key public_key::from_key_data(const public_key_data& dat) { return public_key(dat); }
+
+bool public_key::valid() const { return my->_key != empty_pub; }
+
+public_key_data public_key::serialize() const {
+  VORN_ASSERT(my->_key != empty_pub);
+  return my->_key;
 }
 
-private_key private_key::regenerate(const vorn::sha256& secret) {
-  private_key self;
-  self.my->_key = secret;
-  return self;
-}
+bool operator==(const public_key& a, const public_key& b) { return a.my->_key == b.my->_key; }
+bool operator<(const public_key& a, const public_key& b) { return a.my->_key < b.my->_key; }
 
-private_key private_key::generate() {
-  ec_key_ptr k(EC_KEY_new_by_curve_name(NID_secp256k1));
-  if (!k) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
-  if (!EC_KEY_generate_key(k.get()))
-    VORN_THROW_EXCEPTION(vorn::exception, "ecc key generation error");
-  return private_key(k.release());
-}
-
-private_key private_key::generate_from_seed(const vorn::sha256& seed,
-                                            const vorn::sha256& offset) {
-  vorn::ssl_bignum z;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(offset.data()), offset.data_size(), z);
-
-  vorn::ec_group group(EC_GROUP_new_by_curve_name(NID_secp256k1));
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  EC_GROUP_get_order(group, order, ctx);
-
-  vorn::ssl_bignum secexp;
-  vorn::ssl_bignum sum;
-  BN_bin2bn(reinterpret_cast<const unsigned char*>(seed.data()), seed.data_size(), sum);
-  VORN_ASSERT(BN_add(sum, sum, z));
-  VORN_ASSERT(BN_div(nullptr, secexp, sum, order, ctx));
-
-  vorn::sha256 secret;
-  VORN_ASSERT(BN_num_bytes(secexp) <= int64_t(sizeof(secret)));
-  BN_bn2bin(secexp, reinterpret_cast<unsigned char*>(secret.data()) + secret.data_size() -
-                        BN_num_bytes(secexp));
-  return regenerate(secret);
-}
-
-vorn::sha256 private_key::get_secret() const { return my->_key; }
-
-vorn::sha256 private_key::get_secret(const EC_KEY* k) {
-  vorn::sha256 secret;
-  if (!k) return secret;
-  const BIGNUM* bn = EC_KEY_get0_private_key(k);
-  if (!bn) VORN_THROW_EXCEPTION(vorn::exception, "get private key failed");
-  const int bytes = BN_num_bytes(bn);
-  if (bytes > int(secret.data_size()))
-    VORN_THROW_EXCEPTION(vorn::exception,
-                         "private key of ${bytes} bytes is longer than the 32 bytes of a "
-                         "secp256k1 secret: the key belongs to another curve",
-                         ("bytes", bytes));
-  BN_bn2bin(bn, reinterpret_cast<unsigned char*>(secret.data()) + secret.data_size() - bytes);
-  return secret;
-}
+// --- the secret at work ---------------------------------------------------------------------
 
 public_key private_key::get_public_key() const {
   VORN_ASSERT(my->_key != empty_priv);
@@ -128,18 +98,4 @@ compact_signature private_key::sign_compact(const vorn::sha256& digest,
   return result;
 }
 
-bool operator==(const private_key& a, const private_key& b) { return a.my->_key == b.my->_key; }
-
 }  // namespace vorn::ecc
-
-namespace vorn {
-
-void to_variant(const ecc::private_key& k, variant& v) { to_variant(k.get_secret(), v); }
-
-void from_variant(const variant& v, ecc::private_key& k) {
-  vorn::sha256 secret;
-  from_variant(v, secret);
-  k = ecc::private_key::regenerate(secret);
-}
-
-}  // namespace vorn

@@ -180,8 +180,8 @@ void to_variant(const ecc::private_key& k, variant& v);
 void from_variant(const variant& v, ecc::private_key& k);
 /// Stores the 33 compressed bytes. Throws as public_key::serialize for the empty key.
 void to_variant(const ecc::public_key& k, variant& v);
-/// Reads up to 33 bytes (missing ones are zero) as a key. Throws vorn::exception when the
-/// value holds no bytes.
+/// Reads up to 33 bytes (missing ones are zero) as a key; no bytes at all give the empty
+/// key. Throws vorn::exception when the value is neither bytes nor hex text.
 void from_variant(const variant& v, ecc::public_key& k);
 
 namespace raw {

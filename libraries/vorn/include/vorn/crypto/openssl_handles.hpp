@@ -2,6 +2,7 @@
 // Scope-bound owners of OpenSSL objects: each releases its handle with the matching free
 // function when it goes out of scope, and converts to the raw handle for OpenSSL calls.
 // A wrapper is never copied or assigned; a null handle is accepted and released as nothing.
+// Ownership leaves a wrapper only through release().
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
@@ -17,6 +18,13 @@ class ssl_wrapper {
 
   operator T*() { return obj; }
   operator const T*() const { return obj; }
+
+  /// The handle, which the caller now owns; the wrapper is left holding null.
+  T* release() {
+    T* owned = obj;
+    obj = nullptr;
+    return owned;
+  }
 
   T* obj;
 };
@@ -49,11 +57,22 @@ class bn_ctx : public ssl_wrapper<BN_CTX> {
   ~bn_ctx() { if (obj) BN_CTX_free(obj); }
 };
 
-/// A fresh zero big number from BN_new, released with BN_free.
+/// A big number, released with BN_free: a fresh zero from BN_new, or one handed over.
 class ssl_bignum : public ssl_wrapper<BIGNUM> {
  public:
   ssl_bignum() : ssl_wrapper(BN_new()) {}
+  explicit ssl_bignum(BIGNUM* owned) : ssl_wrapper(owned) {}
   ~ssl_bignum() { BN_free(obj); }
 };
+
+#if defined(OPENSSL_SUPPRESS_DEPRECATED) && !defined(OPENSSL_NO_DEPRECATED_3_0)
+/// An EC_KEY, released with EC_KEY_free. OpenSSL 3 deprecates EC_KEY, so this handle exists
+/// only for code built on that interface (compiled with OPENSSL_SUPPRESS_DEPRECATED).
+class ec_key : public ssl_wrapper<EC_KEY> {
+ public:
+  ec_key(EC_KEY* key) : ssl_wrapper(key) {}
+  ~ec_key() { if (obj) EC_KEY_free(obj); }
+};
+#endif
 
 }  // namespace vorn

@@ -55,7 +55,8 @@ class public_key {
   /// Recovers the signer's key from a compact signature of `digest`. The flag is accepted
   /// for symmetry with the K1 key and ignored. Throws vorn::exception
   /// "unable to reconstruct public key from signature" when the header is outside 27..34 or
-  /// no key recovers, and "invalid high s-value encountered in r1 signature" when s > n/2.
+  /// no key recovers (s = 0, or a recovered point at infinity), and "invalid high s-value
+  /// encountered in r1 signature" when s > n/2. r is not range-checked.
   public_key(const compact_signature& c, const vorn::sha256& digest, bool check_canonical = true);
 
   /// Copies own a duplicate of the OpenSSL key. Moving constructs a copy too: the source
@@ -68,9 +69,10 @@ class public_key {
 
   /// True when the key is not empty; the point itself is not examined.
   [[nodiscard]] bool valid() const;
-  /// The compressed form; 33 zero bytes for the empty key.
+  /// The compressed form; 33 zero bytes for the empty key. Throws vorn::assert_exception
+  /// when OpenSSL cannot encode the point.
   [[nodiscard]] public_key_data serialize() const;
-  /// The uncompressed form; 65 zero bytes for the empty key.
+  /// The uncompressed form; 65 zero bytes for the empty key. Throws as `serialize`.
   [[nodiscard]] public_key_point_data serialize_ecc_point() const;
 
   /// The base58 text of the compressed form with its 4-byte checksum.
@@ -88,11 +90,13 @@ class public_key {
 
   /// This key's point plus digest·G. Throws vorn::exception "digest > group order" when the
   /// digest, read as a number, exceeds the group order n, "point at  infinity" when the sum
-  /// is the point at infinity, and "cannot offset an empty public key"; each carries the
-  /// digest as context.
+  /// is the point at infinity, and "cannot offset an empty public key", and
+  /// vorn::assert_exception naming the OpenSSL call that fails; each carries the digest as
+  /// context.
   [[nodiscard]] public_key add(const vorn::sha256& digest) const;
   /// This key's point plus digest·G, like `add` but without its range and infinity checks.
-  /// Throws vorn::exception "cannot offset an empty public key" for the empty key.
+  /// Throws vorn::exception "cannot offset an empty public key" for the empty key, and
+  /// vorn::assert_exception naming the OpenSSL call that fails.
   [[nodiscard]] public_key mult(const vorn::sha256& digest);
 
  private:
@@ -119,12 +123,13 @@ class private_key {
   /// is (zero and values not below n included). Throws vorn::exception
   /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails.
   [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
-  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`.
+  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`, and
+  /// vorn::assert_exception naming the OpenSSL call that fails.
   [[nodiscard]]
   static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 
   /// The scalar as 32 big-endian bytes; 32 zero bytes for the empty key. Throws
-  /// vorn::exception "get private key failed" when the key holds no scalar.
+  /// vorn::exception "get private key failed" when the key holds no scalar or OpenSSL fails.
   [[nodiscard]] vorn::sha256 get_secret() const;
   /// The matching public key, sharing nothing with this key. Throws vorn::exception
   /// "cannot take the public key of an empty private key" for the empty key.
@@ -155,8 +160,8 @@ class private_key {
 /// compressed public key is `pub_data`. Replaces a high s in `sig` by n - s, then finds the
 /// first recovery id whose recovered key equals `pub_data`. Throws vorn::assert_exception
 /// when `key` or `sig` is null, and vorn::exception "Unable to sign" when r or s exceeds 256
-/// bits (leaving `sig` unchanged) or "unable to construct recoverable key" when no recovery
-/// id reproduces `pub_data`.
+/// bits (leaving `sig` unchanged) or OpenSSL fails, or "unable to construct recoverable key"
+/// when no recovery id reproduces `pub_data`.
 [[nodiscard]]
 compact_signature signature_from_ecdsa(const EC_KEY* key, const public_key_data& pub_data,
                                        vorn::ecdsa_sig& sig, const vorn::sha256& digest);

@@ -65,23 +65,19 @@ TEST(K1Child, PrivateAndPublicSidesAgree) {
 
 // SHA-512 of the X coordinate of d*Q, computed with OpenSSL alone.
 vorn::sha512 openssl_shared_secret(const private_key& d, const public_key& q) {
-  EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_secp256k1);
-  EC_POINT* point = EC_POINT_new(group);
+  const vorn::ec_group group(EC_GROUP_new_by_curve_name(NID_secp256k1));
+  vorn::ec_point point(EC_POINT_new(group));
   const auto qb = q.serialize();
   EXPECT_TRUE(EC_POINT_oct2point(group, point, reinterpret_cast<const unsigned char*>(qb.begin()),
                                  33, nullptr));
-  BIGNUM* s = BN_bin2bn(reinterpret_cast<const unsigned char*>(d.get_secret().data()), 32, nullptr);
-  EC_POINT* product = EC_POINT_new(group);
+  const vorn::ssl_bignum s(
+      BN_bin2bn(reinterpret_cast<const unsigned char*>(d.get_secret().data()), 32, nullptr));
+  vorn::ec_point product(EC_POINT_new(group));
   EXPECT_TRUE(EC_POINT_mul(group, product, nullptr, point, s, nullptr));
-  BIGNUM* x = BN_new();
+  vorn::ssl_bignum x;
   EXPECT_TRUE(EC_POINT_get_affine_coordinates(group, product, x, nullptr, nullptr));
   unsigned char xb[32];
   BN_bn2binpad(x, xb, 32);
-  BN_free(x);
-  BN_free(s);
-  EC_POINT_free(product);
-  EC_POINT_free(point);
-  EC_GROUP_free(group);
   return vorn::sha512::hash(reinterpret_cast<const char*>(xb), 32);
 }
 

@@ -1,10 +1,13 @@
 // The private key: empty-key refusals, generation and import, seed derivation, public key,
 // deterministic compact signing and the canonical rule.
-#define OPENSSL_SUPPRESS_DEPRECATED  // the import constructor takes an EC_KEY
+#include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
+#include <vector>
+
 #include <vorn/core/variant.hpp>
+#include <vorn/crypto/openssl_handles.hpp>
 
 #include "k1_test_util.hpp"
 
@@ -75,6 +78,63 @@ TEST(K1PrivateKey, SeedDerivationAddsModuloTheOrder) {
             one);
 }
 
+BIGNUM* number(const std::string& hex) {
+  BIGNUM* b = nullptr;
+  EXPECT_TRUE(BN_hex2bn(&b, hex.c_str()));
+  return b;
+}
+BIGNUM* number(const vorn::sha256& bytes) {
+  return BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), 32, nullptr);
+}
+vorn::sha256 bytes_of(const BIGNUM* b) {
+  vorn::sha256 out;
+  EXPECT_EQ(BN_bn2binpad(b, reinterpret_cast<unsigned char*>(out.data()), 32), 32);
+  return out;
+}
+
+// The seed sum against the big-number formula (a + b) mod n: on every pair of edges, at
+// random, and on sums of exactly n and 2n.
+TEST(K1PrivateKey, SeedSumAgreesWithTheBigNumberFormula) {
+  vorn::bn_ctx ctx(BN_CTX_new());
+  const vorn::ssl_bignum n(number(n_hex));
+  const vorn::ssl_bignum top(number(std::string(64, 'f')));  // 2^256 - 1
+  vorn::ssl_bignum two_n;
+  ASSERT_TRUE(BN_lshift1(two_n, n));
+  std::vector<vorn::sha256> edges = {vorn::sha256(), digest_of(one), bytes_of(top),
+                                     bytes_of(vorn::ssl_bignum(number("8" + std::string(63, '0'))))};
+  for (long d : {-2, -1, 0, 1, 2}) {
+    vorn::ssl_bignum v(BN_dup(n));
+    ASSERT_TRUE(d < 0 ? BN_sub_word(v, -d) : BN_add_word(v, d));
+    edges.push_back(bytes_of(v));
+  }
+  std::vector<std::pair<vorn::sha256, vorn::sha256>> pairs;
+  for (const auto& a : edges)
+    for (const auto& b : edges) pairs.emplace_back(a, b);
+  // a in (2n - 2^256, 2^256) is what leaves 2n - a below 2^256 too.
+  vorn::ssl_bignum span;
+  ASSERT_TRUE(BN_sub(span, two_n, top) && BN_sub(span, top, span));
+  for (int i = 0; i < 300; ++i) {
+    vorn::ssl_bignum a, b;
+    ASSERT_TRUE(BN_rand(a, 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY));
+    ASSERT_TRUE(BN_rand(b, 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY));
+    pairs.emplace_back(bytes_of(a), bytes_of(b));
+    ASSERT_TRUE(BN_rand_range(a, n) && BN_sub(b, n, a));
+    pairs.emplace_back(bytes_of(a), bytes_of(b));
+    ASSERT_TRUE(BN_rand_range(a, span) && BN_sub(a, top, a) && BN_sub(b, two_n, a));
+    pairs.emplace_back(bytes_of(a), bytes_of(b));
+  }
+  int empty = 0;
+  for (const auto& [a, b] : pairs) {
+    vorn::ssl_bignum sum;
+    ASSERT_TRUE(BN_add(sum, vorn::ssl_bignum(number(a)), vorn::ssl_bignum(number(b))) &&
+                BN_nnmod(sum, sum, n, ctx));
+    const vorn::sha256 secret = private_key::generate_from_seed(a, b).get_secret();
+    ASSERT_EQ(secret, bytes_of(sum)) << a.str() << " + " << b.str();
+    empty += secret == vorn::ecc::empty_priv;
+  }
+  EXPECT_GE(empty, 600);  // every sum of n or 2n gives the empty key
+}
+
 TEST(K1PrivateKey, GeneratedKeysAreDistinctAndUsable) {
   const private_key a = private_key::generate();
   const private_key b = private_key::generate();
@@ -103,13 +163,35 @@ TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
   expect_failure<vorn::exception>([] { private_key k(openssl_key(NID_secp256k1, false)); },
                                   "get private key failed", "get_secret");
   try {
-    private_key p384(openssl_key(NID_secp384r1, true));
+    // A fixed secret: a random one has fewer than 48 significant bytes once in 256 draws.
+    EC_KEY* p384 = EC_KEY_new_by_curve_name(NID_secp384r1);
+    const vorn::ssl_bignum secret(number(std::string(96, '7')));
+    ASSERT_TRUE(p384 && EC_KEY_set_private_key(p384, secret));
+    private_key refused(p384);
     ADD_FAILURE() << "a 48-byte secret was accepted";
   } catch (const vorn::exception& e) {
     EXPECT_EQ(typeid(e), typeid(vorn::exception));
     EXPECT_NE(e.to_string().find("48 bytes is longer than the 32 bytes"), std::string::npos)
         << e.to_string();
   }
+}
+
+TEST(K1PrivateKey, KeysAreEqualExactlyWhenEveryByteOfTheirSecretsIs) {
+  const vorn::sha256 secret = vorn::sha256::hash("k");
+  auto flipped = [&](int byte) {
+    vorn::sha256 s = secret;
+    s.data()[byte] ^= 1;
+    return private_key::regenerate(s);
+  };
+  const private_key k = private_key::regenerate(secret);
+  EXPECT_TRUE(k == private_key::regenerate(secret));
+  EXPECT_FALSE(k != private_key::regenerate(secret));
+  for (int byte : {0, 15, 31}) {
+    EXPECT_FALSE(k == flipped(byte)) << byte;
+    EXPECT_TRUE(k != flipped(byte)) << byte;
+  }
+  EXPECT_FALSE(k == private_key());
+  EXPECT_TRUE(private_key() == private_key::regenerate(vorn::sha256()));
 }
 
 TEST(K1PrivateKey, VariantRoundTripKeepsTheSecret) {

@@ -2,6 +2,7 @@
 // tweak addition, base58 text and fingerprint.
 #include <vorn/core/base58.hpp>
 #include <vorn/core/variant.hpp>
+#include <vorn/crypto/key_text.hpp>
 
 #include "k1_test_util.hpp"
 
@@ -177,6 +178,15 @@ TEST(K1PublicKey, Base58TextRoundTripsAndChecksItsLengthAndChecksum) {
     expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(wrong)); }, "s == sizeof(data): ",
                   "from_base58");
   EXPECT_THROW(public_key::from_base58(text + "0"), vorn::exception);  // '0' is not base58
+
+  // The longest text of 37 bytes is read; anything longer is refused unread.
+  const std::string longest = vorn::to_base58(std::vector<char>(37, char(0xff)));
+  EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
+  expect_assert([&] { public_key::from_base58(longest); },
+                "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ",
+                "from_base58");
+  for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
+    expect_assert([&] { public_key::from_base58(too_long); }, "s == sizeof(data): ", "from_base58");
 }
 
 TEST(K1PublicKey, FingerprintIsTheLeadingHash160Bytes) {
@@ -190,6 +200,11 @@ TEST(K1PublicKey, VariantRoundTrip) {
   public_key back;
   vorn::from_variant(v, back);
   EXPECT_EQ(back, g());
+
+  // An empty byte string reads as 33 zeros, the empty key; a value of another kind throws.
+  vorn::from_variant(vorn::variant(std::vector<char>()), back);
+  EXPECT_FALSE(back.valid());
+  EXPECT_THROW(vorn::from_variant(vorn::variant(uint64_t(7)), back), vorn::exception);
 }
 
 }  // namespace

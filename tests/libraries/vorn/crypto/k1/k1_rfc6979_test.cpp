@@ -8,6 +8,7 @@
 
 #include <secp256k1.h>
 #include <secp256k1_legacy/secp256k1.hpp>
+#include <vorn/crypto/openssl_handles.hpp>
 
 #include "k1_test_util.hpp"
 
@@ -29,10 +30,7 @@ bytes cat(std::initializer_list<bytes> parts) {
   return r;
 }
 
-struct bn_deleter {
-  void operator()(BIGNUM* b) const { BN_free(b); }
-};
-using bn = std::unique_ptr<BIGNUM, bn_deleter>;
+using bn = vorn::ssl_bignum;
 bn num(const unsigned char* b32) { return bn(BN_bin2bn(b32, 32, nullptr)); }
 bytes to32(const BIGNUM* b) {
   bytes out(32);
@@ -41,14 +39,10 @@ bytes to32(const BIGNUM* b) {
 }
 
 struct curve {
-  EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_secp256k1);
-  BN_CTX* ctx = BN_CTX_new();
-  bn n{BN_new()};
-  curve() { EC_GROUP_get_order(group, n.get(), ctx); }
-  ~curve() {
-    BN_CTX_free(ctx);
-    EC_GROUP_free(group);
-  }
+  vorn::ec_group group{EC_GROUP_new_by_curve_name(NID_secp256k1)};
+  mutable vorn::bn_ctx ctx{BN_CTX_new()};  // scratch space
+  bn n;
+  curve() { EC_GROUP_get_order(group, n, ctx); }
 };
 
 /// The candidate nonces of RFC 6979 section 3.2 for secret x and digest h, in order.
@@ -56,8 +50,8 @@ class rfc6979 {
  public:
   rfc6979(const curve& c, const bytes& x, const bytes& h) {
     bn hn = num(h.data());
-    BN_nnmod(hn.get(), hn.get(), c.n.get(), c.ctx);  // bits2octets
-    const bytes h1 = to32(hn.get());
+    BN_nnmod(hn, hn, c.n, c.ctx);  // bits2octets
+    const bytes h1 = to32(hn);
     _v.assign(32, 0x01);
     _k.assign(32, 0x00);
     _k = hmac(_k, cat({_v, {0x00}, x, h1}));
@@ -83,23 +77,22 @@ class rfc6979 {
 /// The compact signature (header 31 + recovery id) with nonce k, s in the lower half.
 bytes ecdsa(const curve& c, const bytes& x, const bytes& h, const bytes& k) {
   bn kn = num(k.data()), xn = num(x.data()), hn = num(h.data());
-  EC_POINT* R = EC_POINT_new(c.group);
-  EC_POINT_mul(c.group, R, kn.get(), nullptr, nullptr, c.ctx);
-  bn rx(BN_new()), ry(BN_new()), r(BN_new()), s(BN_new()), kinv(BN_new()), half(BN_new());
-  EC_POINT_get_affine_coordinates(c.group, R, rx.get(), ry.get(), c.ctx);
-  EC_POINT_free(R);
-  int recid = (BN_is_odd(ry.get()) ? 1 : 0) | (BN_cmp(rx.get(), c.n.get()) >= 0 ? 2 : 0);
-  BN_nnmod(r.get(), rx.get(), c.n.get(), c.ctx);
-  BN_mod_mul(s.get(), r.get(), xn.get(), c.n.get(), c.ctx);
-  BN_mod_add(s.get(), s.get(), hn.get(), c.n.get(), c.ctx);
-  BN_mod_inverse(kinv.get(), kn.get(), c.n.get(), c.ctx);
-  BN_mod_mul(s.get(), s.get(), kinv.get(), c.n.get(), c.ctx);
-  BN_rshift1(half.get(), c.n.get());
-  if (BN_cmp(s.get(), half.get()) > 0) {
-    BN_sub(s.get(), c.n.get(), s.get());
+  vorn::ec_point R(EC_POINT_new(c.group));
+  EC_POINT_mul(c.group, R, kn, nullptr, nullptr, c.ctx);
+  bn rx, ry, r, s, kinv, half;
+  EC_POINT_get_affine_coordinates(c.group, R, rx, ry, c.ctx);
+  int recid = (BN_is_odd(ry) ? 1 : 0) | (BN_cmp(rx, c.n) >= 0 ? 2 : 0);
+  BN_nnmod(r, rx, c.n, c.ctx);
+  BN_mod_mul(s, r, xn, c.n, c.ctx);
+  BN_mod_add(s, s, hn, c.n, c.ctx);
+  BN_mod_inverse(kinv, kn, c.n, c.ctx);
+  BN_mod_mul(s, s, kinv, c.n, c.ctx);
+  BN_rshift1(half, c.n);
+  if (BN_cmp(s, half) > 0) {
+    BN_sub(s, c.n, s);
     recid ^= 1;
   }
-  return cat({{static_cast<unsigned char>(31 + recid)}, to32(r.get()), to32(s.get())});
+  return cat({{static_cast<unsigned char>(31 + recid)}, to32(r), to32(s)});
 }
 
 bool canonical(const bytes& sig) {

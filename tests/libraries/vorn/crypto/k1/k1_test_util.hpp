@@ -10,29 +10,12 @@
 #include <vorn/crypto/k1.hpp>
 #include <vorn/exception.hpp>
 
+#include <hex.hpp>
+
 namespace k1test {
 
-inline std::vector<unsigned char> unhex(const std::string& hex) {
-  std::vector<unsigned char> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-inline std::string hex(const void* data, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char b = static_cast<const unsigned char*>(data)[i];
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-
-template <typename A>
-std::string hex(const A& a) {
-  return hex(&a[0], a.size());
-}
+using vorn::testing::hex;
+using vorn::testing::unhex;
 
 /// The array whose bytes are `h` (which must have exactly N bytes).
 template <typename T, size_t N>

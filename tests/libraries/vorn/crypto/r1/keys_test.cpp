@@ -2,6 +2,7 @@
 #include "r1_test.hpp"
 
 #include <vorn/core/base58.hpp>
+#include <vorn/crypto/key_text.hpp>
 
 namespace {
 
@@ -107,6 +108,11 @@ TEST(R1Keys, TextForm) {
   bad_check[36] ^= 1;
   EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
+  try {
+    r1::public_key::from_base58(vorn::to_base58(bad_check));
+  } catch (const vorn::assert_exception& e) {
+    EXPECT_EQ(e.get_log().front().get_context().method(), "from_base58");
+  }
   for (size_t len : {36, 38}) {
     std::vector<char> other(payload);
     other.resize(len, 7);
@@ -116,6 +122,15 @@ TEST(R1Keys, TextForm) {
   }
   EXPECT_EQ(thrown<vorn::assert_exception>([] { (void)r1::public_key::from_base58(""); }), "s == sizeof(data): ");
   EXPECT_NE(thrown([&] { (void)r1::public_key::from_base58(text + "0"); }), "<nothing thrown>");
+
+  // The longest text of 37 bytes is read; anything longer is refused unread.
+  const std::string longest = vorn::to_base58(std::vector<char>(37, char(0xff)));
+  EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(longest); }),
+            "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
+  for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
+    EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(too_long); }),
+              "s == sizeof(data): ");
 
   // An all-zero key carries a checksum too and reads back as the empty key.
   EXPECT_FALSE(r1::public_key::from_base58(r1::public_key().to_base58()).valid());

@@ -15,26 +15,28 @@
 #include <vorn/crypto/r1.hpp>
 #include <vorn/exception.hpp>
 
-namespace vorn::crypto::r1 {
-// Module-internal functions, declared here to test them directly.
-int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg,
-                              int msglen, int recid, int check);
-void* ecies_key_derivation(const void* in, size_t inlen, void* out, size_t* outlen);
-}  // namespace vorn::crypto::r1
+#include <hex.hpp>
+
+// The module's internal functions, tested directly.
+#include "p256_arith.hpp"
+#include "p256_impl.hpp"
 
 namespace r1_test {
 
 namespace r1 = vorn::crypto::r1;
 
-/// An owned big number.
-struct bn {
-  bn() : p(BN_new()) {}
-  explicit bn(const std::string& hex) : p(nullptr) { BN_hex2bn(&p, hex.c_str()); }
-  bn(const bn& o) : p(BN_dup(o.p)) {}
-  ~bn() { BN_free(p); }
-  bn& operator=(const bn&) = delete;
-  operator BIGNUM*() const { return p; }
-  BIGNUM* p;
+/// An owned big number that copies deeply: zero, or the number of a hex text.
+struct bn : vorn::ssl_bignum {
+  bn() = default;
+  explicit bn(const std::string& hex) : vorn::ssl_bignum(parse(hex)) {}
+  bn(const bn& o) : vorn::ssl_bignum(BN_dup(o)) {}
+
+ private:
+  static BIGNUM* parse(const std::string& hex) {
+    BIGNUM* b = nullptr;
+    BN_hex2bn(&b, hex.c_str());
+    return b;
+  }
 };
 
 inline const EC_GROUP* group() {
@@ -69,11 +71,7 @@ inline bn from_bytes(const void* p, size_t len) {
   return n;
 }
 
-inline std::vector<unsigned char> unhex(const std::string& hex) {
-  std::vector<unsigned char> out(hex.size() / 2);
-  vorn::from_hex(hex, reinterpret_cast<char*>(out.data()), out.size());
-  return out;
-}
+using vorn::testing::unhex;
 
 template <size_t N>
 vorn::array<char, N> to_array(const std::vector<unsigned char>& bytes) {

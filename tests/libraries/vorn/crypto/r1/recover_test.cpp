@@ -39,10 +39,20 @@ TEST(R1Recover, RefusedSignatures) {
   bn p_minus_n;
   BN_sub(p_minus_n, field_prime(), order());
 
+  // R = e·G with s = 1: the recovered point r⁻¹(s·R − e·G) is the point at infinity.
+  vorn::bn_ctx ctx(BN_CTX_new());
+  vorn::ec_point eG(EC_POINT_new(group()));
+  bn eG_x, eG_y;
+  ASSERT_TRUE(EC_POINT_mul(group(), eG, from_bytes(s.digest.data(), 32), nullptr, nullptr, ctx));
+  ASSERT_TRUE(EC_POINT_get_affine_coordinates(group(), eG, eG_x, eG_y, ctx));
+  ASSERT_LT(BN_cmp(eG_x, order()), 0);
+  const vorn::sha256 zero_digest;
+
   struct refusal {
     std::string name;
     r1::compact_signature sig;
     std::string message;
+    const vorn::sha256* digest = nullptr;  // the signed digest when null
   };
   auto with_header = [&](int h) {
     r1::compact_signature x = s.sig;
@@ -52,6 +62,8 @@ TEST(R1Recover, RefusedSignatures) {
   const std::vector<refusal> cases = {
       {"header 26", with_header(26), unable},
       {"header 35", with_header(35), unable},
+      // The header is refused before s is read.
+      {"header 35, s above n/2", compact(35, r, above_half), unable},
       {"header 0", with_header(0), unable},
       {"s above n/2", compact(s.sig[0], r, above_half), "invalid high s-value encountered in r1 signature"},
       {"s above n/2, uncompressed header", compact(s.sig[0] - 4, r, above_half),
@@ -59,10 +71,15 @@ TEST(R1Recover, RefusedSignatures) {
       {"r = 0", compact(31, bn("0"), bn("1234")), unable},
       // r + n is not below p, so recovery ids 2 and 3 name no x.
       {"x = r + n beyond p", compact(33, p_minus_n, bn("1234")), unable},
+      {"s = 0", compact(31, r, bn("0")), unable},
+      {"s = 0, zero digest: the point at infinity", compact(31, r, bn("0")), unable, &zero_digest},
+      {"s·R = e·G: the point at infinity", compact(31 + BN_is_odd(eG_y), eG_x, bn("1")), unable},
   };
   for (const refusal& c : cases) {
     for (bool flag : {true, false}) {
-      EXPECT_EQ(thrown([&] { r1::public_key(c.sig, s.digest, flag); }), c.message) << c.name;
+      EXPECT_EQ(thrown([&] { r1::public_key(c.sig, c.digest ? *c.digest : s.digest, flag); }),
+                c.message)
+          << c.name;
     }
   }
 
@@ -92,7 +109,7 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
     ERR_clear_error();
   }
 
-  EC_KEY* key = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  vorn::ec_key key(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
   EXPECT_EQ(recover(r, sv, s.sig[0] - 31, key), 1);
   r1::public_key_data recovered;
   EC_POINT_point2oct(group(), EC_KEY_get0_public_key(key), POINT_CONVERSION_COMPRESSED,
@@ -101,6 +118,7 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
 
   EXPECT_EQ(recover(p_minus_n, sv, 2, key), 0);
   EXPECT_EQ(recover(no_point, sv, 0, key), 0);
+  EXPECT_EQ(recover(r, bn("0"), s.sig[0] - 31, key), 0);
   // x = 0 is a point, but r = 0 has no inverse.
   EXPECT_EQ(recover(bn("0"), sv, 0, key), -1);
   // Failures leave the key as it was.
@@ -108,7 +126,6 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
   EC_POINT_point2oct(group(), EC_KEY_get0_public_key(key), POINT_CONVERSION_COMPRESSED,
                      reinterpret_cast<unsigned char*>(recovered.data), 33, nullptr);
   EXPECT_EQ(recovered, s.signer);
-  EC_KEY_free(key);
 
   EXPECT_EQ(thrown([&] { recover(r, sv, 0, nullptr); }), "null key");
 }

@@ -96,11 +96,10 @@ TEST(R1Sign, CompactSignaturesHaveLowSAndRecoverTheSigner) {
 /// for the high half.
 vorn::ecdsa_sig raw_signature(const r1::private_key& key, const vorn::sha256& digest, bool high) {
   vorn::ec_group g(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
-  EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+  vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
   bn priv = from_bytes(key.get_secret().data(), 32);
   EC_KEY_set_private_key(k, priv);
   ECDSA_SIG* sig = ECDSA_do_sign(reinterpret_cast<const unsigned char*>(digest.data()), 32, k);
-  EC_KEY_free(k);
   const BIGNUM* r = nullptr;
   const BIGNUM* s = nullptr;
   ECDSA_SIG_get0(sig, &r, &s);
@@ -113,10 +112,11 @@ vorn::ecdsa_sig raw_signature(const r1::private_key& key, const vorn::sha256& di
   return vorn::ecdsa_sig(sig);
 }
 
-EC_KEY* signer(const r1::private_key& key) {
-  EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+/// An OpenSSL key that holds the scalar of `key`.
+vorn::ec_key signer(const r1::private_key& key) {
+  vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
   EC_KEY_set_private_key(k, from_bytes(key.get_secret().data(), 32));
-  return k;
+  return vorn::ec_key(k.release());
 }
 
 TEST(R1Sign, CompactFormNormalisesAHighS) {
@@ -128,9 +128,8 @@ TEST(R1Sign, CompactFormNormalisesAHighS) {
   bn low;
   BN_sub(low, order(), s_before);
 
-  EC_KEY* k = signer(key);
+  vorn::ec_key k = signer(key);
   r1::compact_signature c = r1::signature_from_ecdsa(k, key.get_public_key().serialize(), sig, digest);
-  EC_KEY_free(k);
   EXPECT_EQ(BN_cmp(from_bytes(&c[33], 32), low), 0);
   const BIGNUM* s_after = nullptr;
   ECDSA_SIG_get0(sig, nullptr, &s_after);
@@ -142,7 +141,7 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
   r1::private_key key = r1::private_key::generate();
   vorn::sha256 digest = vorn::sha256::hash("who");
   vorn::ecdsa_sig sig = raw_signature(key, digest, false);
-  EC_KEY* k = signer(key);
+  vorn::ec_key k = signer(key);
   r1::public_key_data undecodable;
   undecodable[0] = 0x05;
   for (const r1::public_key_data& wrong :
@@ -159,7 +158,6 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
               (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), none, digest);
             }),
             "signature != nullptr: no signature to convert");
-  EC_KEY_free(k);
 }
 
 /// The first recovery id whose recovery gives `key`, by trying all four; -1 when none does.
@@ -212,9 +210,8 @@ TEST(R1Sign, RecoveryIdsTwoAndThreeForANoncePointBeyondTheOrder) {
 
     vorn::ecdsa_sig sig(ECDSA_SIG_new());
     ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(s));
-    EC_KEY* k = EC_KEY_new_by_curve_name(NID_X9_62_prime256v1);
+    vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
     r1::compact_signature c = r1::signature_from_ecdsa(k, q, sig, digest);
-    EC_KEY_free(k);
     EXPECT_EQ(c[0], 31 + 2 + parity);
     EXPECT_EQ(first_recovering_id(c, digest, q), 2 + parity);
     EXPECT_EQ(r1::public_key(c, digest, true).serialize(), q);
@@ -232,7 +229,7 @@ TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
   ECDSA_SIG_get0(sig, &r, &s);
   bn r_plus_n;
   BN_add(r_plus_n, r, order());
-  EC_KEY* k = signer(key);
+  vorn::ec_key k = signer(key);
   if (BN_num_bits(r_plus_n) <= 256) {
     vorn::ecdsa_sig shifted(ECDSA_SIG_new());
     ECDSA_SIG_set0(shifted, BN_dup(r_plus_n), BN_dup(s));
@@ -248,7 +245,6 @@ TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
   const BIGNUM* kept = nullptr;
   ECDSA_SIG_get0(oversized, &kept, nullptr);
   EXPECT_EQ(BN_cmp(kept, big), 0);
-  EC_KEY_free(k);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The P-256 arithmetic behind the R1 keys: the group that new keys copy, an inverse modulo
+// a prime for public values, and square roots in the field, each faster than OpenSSL's
+// generic call for the same result.
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+
+namespace vorn::crypto::r1::detail {
+
+/// The P-256 group, made on first use and afterwards only read. Null when OpenSSL cannot
+/// make it; the next call tries again.
+const EC_GROUP* p256_group();
+
+/// Sets `out` to a⁻¹ mod m for an odd m of at most 256 bits and 0 < a < m, and returns true.
+/// Returns false for any other a or m, or when OpenSSL fails. Its time depends on the
+/// values: for public ones (signatures, digests) only.
+bool inverse_public(BIGNUM* out, const BIGNUM* a, const BIGNUM* m);
+
+/// Sets `y` to v^((p+1)/4) mod p, for p the P-256 prime and 0 <= v < p: the square root of v
+/// that BN_mod_sqrt gives. Returns false, leaving `y` unspecified, when v is no square
+/// modulo p or OpenSSL fails.
+bool p256_sqrt(BIGNUM* y, const BIGNUM* v, BN_CTX* ctx);
+
+/// Sets R to the point of the P-256 `group` whose x-coordinate is x (below p) and whose y
+/// has the parity y_bit, as EC_POINT_set_compressed_coordinates does. Returns false when
+/// there is no such point or OpenSSL fails.
+bool p256_set_compressed(const EC_GROUP* group, EC_POINT* R, const BIGNUM* x, int y_bit,
+                         BN_CTX* ctx);
+
+}  // namespace vorn::crypto::r1::detail
