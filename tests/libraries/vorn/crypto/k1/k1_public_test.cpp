@@ -182,11 +182,11 @@ TEST(K1PublicKey, Base58TextRoundTripsAndChecksItsLengthAndChecksum) {
   // The longest text of 37 bytes is read; anything longer is refused unread.
   const std::string longest = vorn::to_base58(std::vector<char>(37, char(0xff)));
   EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
-  expect_assert([&] { public_key::from_base58(longest); },
+  expect_assert([&] { (void)public_key::from_base58(longest); },
                 "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ",
                 "from_base58");
   for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
-    expect_assert([&] { public_key::from_base58(too_long); }, "s == sizeof(data): ", "from_base58");
+    expect_assert([&] { (void)public_key::from_base58(too_long); }, "s == sizeof(data): ", "from_base58");
 }
 
 TEST(K1PublicKey, FingerprintIsTheLeadingHash160Bytes) {

@@ -109,7 +109,7 @@ TEST(R1Keys, TextForm) {
   EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
   try {
-    r1::public_key::from_base58(vorn::to_base58(bad_check));
+    (void)r1::public_key::from_base58(vorn::to_base58(bad_check));
   } catch (const vorn::assert_exception& e) {
     EXPECT_EQ(e.get_log().front().get_context().method(), "from_base58");
   }
@@ -126,10 +126,10 @@ TEST(R1Keys, TextForm) {
   // The longest text of 37 bytes is read; anything longer is refused unread.
   const std::string longest = vorn::to_base58(std::vector<char>(37, char(0xff)));
   EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(longest); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(longest); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
   for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
-    EXPECT_EQ(thrown<vorn::assert_exception>([&] { r1::public_key::from_base58(too_long); }),
+    EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(too_long); }),
               "s == sizeof(data): ");
 
   // An all-zero key carries a checksum too and reads back as the empty key.
