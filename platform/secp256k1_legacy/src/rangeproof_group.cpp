@@ -86,6 +86,16 @@ point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
   return r;
 }
 
+affine affine_of(const ::secp256k1_context* ctx, const point& p) {
+  unsigned char xy[65];
+  size_t len = sizeof xy;
+  (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED);
+  affine a;
+  (void)field::from_bytes(xy + 1, a.x);
+  (void)field::from_bytes(xy + 33, a.y);
+  return a;
+}
+
 compressed compress(const ::secp256k1_context* ctx, const point& p) {
   compressed c;
   c.inf = p.inf;
@@ -113,13 +123,13 @@ void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, s
     unsigned char xy[65];
     size_t len = 65;
     (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &a[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    ax[k] = field::from_bytes(xy + 1);
-    ay[k] = field::from_bytes(xy + 33);
+    (void)field::from_bytes(xy + 1, ax[k]);
+    (void)field::from_bytes(xy + 33, ay[k]);
     len = 65;
     (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &b[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    bx[k] = field::from_bytes(xy + 1);
-    by[k] = field::from_bytes(xy + 33);
-    if (ax[k] == bx[k]) {
+    (void)field::from_bytes(xy + 1, bx[k]);
+    (void)field::from_bytes(xy + 33, by[k]);
+    if (equal_mask(ax[k], bx[k])) {
       out[k] = compress(ctx, add(ctx, a[k], b[k]));
       continue;
     }

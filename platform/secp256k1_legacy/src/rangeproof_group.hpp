@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include "context.hpp"
+#include "rangeproof_point.hpp"
 #include "rangeproof_scalar.hpp"
 
 namespace secp256k1_legacy::detail {
@@ -36,6 +37,9 @@ point sum(const ::secp256k1_context* ctx, const point* pts, size_t count);
 point mul_g(const ::secp256k1_context* ctx, const scalar& x);
 /// x·P through the library's constant-time variable-base multiplication.
 point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x);
+
+/// The affine coordinates of a public point (which must not be infinity).
+affine affine_of(const ::secp256k1_context* ctx, const point& p);
 
 /// A public point in the form the recovery call reads: compressed bytes, or infinity.
 struct compressed {

@@ -1,4 +1,5 @@
 // Commitments and range proofs through the legacy layer, with a context of its own.
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include <secp256k1_legacy/commitment.hpp>
 
+#include "rangeproof_field.hpp"
 #include "rangeproof_group.hpp"
+#include "rangeproof_point.hpp"
 #include "rangeproof_scalar.hpp"
 
 namespace {
@@ -22,6 +25,7 @@ using bytes = std::vector<unsigned char>;
 
 constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
 const char* order_hex = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
+const char* prime_hex = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F";
 
 struct key32 {
   unsigned char b[32] = {};
@@ -138,6 +142,133 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
   EXPECT_FALSE(scalar::from_bytes(key32::of(0xFF).b, s));
   BN_free(n), BN_free(a), BN_free(b), BN_free(r);
   BN_CTX_free(bn);
+}
+
+TEST(Field, AgreesWithOpenSslModuloThePrime) {
+  using detail::field;
+  BN_CTX* bn = BN_CTX_new();
+  BIGNUM *p = nullptr, *a = BN_new(), *b = BN_new(), *r = BN_new(), *got = BN_new();
+  BN_hex2bn(&p, prime_hex);
+  auto to_bn = [](const field& f, BIGNUM* out) {
+    unsigned char buf[32];
+    f.to_bytes(buf);
+    BN_bin2bn(buf, 32, out);
+  };
+  // Edges where the folds and the final subtraction of the reduction carry.
+  std::vector<key32> values = {key32{}, key32::of(0, 1), key32::of(0, 2),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2E"),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2D"),
+                               key32::hex("0000000000000000000000000000000000000000000000000000000100000000"),
+                               key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFE18"),
+                               key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
+  for (int i = 0; i < 200; ++i) {
+    key32 k;
+    RAND_bytes(k.b, 32);
+    values.push_back(k);
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    field x, y;
+    if (!field::from_bytes(values[i].b, x)) continue;  // a random value at or above p
+    ASSERT_TRUE(field::from_bytes(values[(i * 5 + 1) % 8].b, y));
+    to_bn(x, a);
+    to_bn(y, b);
+    BN_mod_mul(r, a, b, p, bn);
+    to_bn(x * y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_add(r, a, b, p, bn);
+    to_bn(x + y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_sub(r, a, b, p, bn);
+    to_bn(x - y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_sqr(r, a, p, bn);
+    to_bn(x.square(), got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_set_word(b, 21);
+    BN_mod_mul(r, a, b, p, bn);
+    to_bn(mul_small(x, 21), got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    if (!x.zero_mask()) {
+      BN_mod_inverse(r, a, p, bn);
+      to_bn(x.inverse(), got);
+      EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    }
+  }
+  field f;
+  EXPECT_FALSE(field::from_bytes(key32::hex(prime_hex).b, f));
+  EXPECT_TRUE(field{}.inverse().zero_mask());
+  BN_free(p), BN_free(a), BN_free(b), BN_free(r), BN_free(got);
+  BN_CTX_free(bn);
+}
+
+TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
+  // Secret points are added, doubled, multiplied and encoded by the layer's own code; each
+  // result must equal the library's, including the cases a complete formula exists for: a
+  // doubling, a sum at infinity and infinity on either side.
+  using namespace detail;
+  using encoded = std::array<unsigned char, 33>;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  auto library_gh = [&](const scalar& a, const scalar& b) {
+    point ag = mul_g(native, a), bh = mul_ct(native, generator_h(native), b);
+    encoded out;
+    std::memcpy(out.data(), compress(native, add(native, ag, bh)).ser, 33);
+    return out;
+  };
+  auto ours = [](const proj& p) {
+    affine a;
+    uint64_t inf;
+    to_affine(&p, 1, &a, &inf);
+    encoded out;
+    detail::compress(a, inf, out.data());
+    return out;
+  };
+  const encoded infinity_bytes{};
+  std::vector<std::pair<scalar, scalar>> pairs = {{scalar::from_u64(1), scalar{}},
+                                                  {scalar{}, scalar::from_u64(1)},
+                                                  {-scalar::from_u64(1), scalar::from_u64(u64_max)},
+                                                  {scalar::from_u64(15), scalar::from_u64(16)}};
+  for (int i = 0; i < 20; ++i) {
+    key32 a, b;
+    RAND_bytes(a.b, 32);
+    RAND_bytes(b.b, 32);
+    pairs.push_back({scalar::from_bytes_mod(a.b), scalar::from_bytes_mod(b.b)});
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const auto& [a, b] = pairs[i];
+    EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
+  }
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)), library_gh(scalar{}, scalar::from_u64(77)));
+
+  scalar x = pairs[5].first, y = pairs[6].first;
+  proj p = mul_gh(native, x, scalar{}), q = mul_gh(native, y, scalar{}), inf;
+  affine qa;
+  uint64_t qinf;
+  to_affine(&q, 1, &qa, &qinf);
+  const encoded sum = library_gh(x + y, scalar{}), two_x = library_gh(x + x, scalar{});
+  EXPECT_EQ(ours(p + q), sum);
+  EXPECT_EQ(ours(p + qa), sum);
+  EXPECT_EQ(ours(p + p), two_x);
+  EXPECT_EQ(ours(twice(p)), two_x);
+  EXPECT_EQ(ours(twice(inf)), infinity_bytes);
+  EXPECT_EQ(ours(p + -p), infinity_bytes);
+  EXPECT_EQ(ours(q + -proj::from(qa)), infinity_bytes);
+  EXPECT_EQ(ours(-q + qa), infinity_bytes);
+  EXPECT_EQ(ours(inf + p), ours(p));
+  EXPECT_EQ(ours(p + inf), ours(p));
+  EXPECT_EQ(ours(inf + qa), ours(q));
+  // Equality with an affine point, and a batch conversion with infinity in the middle.
+  EXPECT_EQ(equal_mask(q, qa), ~uint64_t{0});
+  EXPECT_EQ(equal_mask(p, qa), 0u);
+  EXPECT_EQ(equal_mask(inf, qa), 0u);
+  proj batch[] = {p, inf, q};
+  affine out[3];
+  uint64_t infinity[3];
+  to_affine(batch, 3, out, infinity);
+  EXPECT_EQ(infinity[0] | infinity[2], 0u);
+  EXPECT_EQ(infinity[1], ~uint64_t{0});
+  EXPECT_EQ(equal_mask(q, out[2]), ~uint64_t{0});
+  EXPECT_EQ(equal_mask(p, out[0]), ~uint64_t{0});
 }
 
 TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
