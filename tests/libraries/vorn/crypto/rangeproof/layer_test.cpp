@@ -304,6 +304,56 @@ TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
   EXPECT_TRUE(sum(native, through + 3, 1).inf);
 }
 
+TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
+  // The multiplication by a secret runs on the constant-time Diffie-Hellman call; its bytes and
+  // its failures must be those of the library's tweak multiplication.
+  secp256k1_context* native = ::secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  key32 base = key32::of(0x2B);
+  secp256k1_pubkey pk;
+  ASSERT_TRUE(::secp256k1_ec_pubkey_create(native, &pk, base.b));
+  std::vector<key32> tweaks = {key32::of(0, 1), key32::of(0x3C),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
+  for (int i = 0; i < 8; ++i) {
+    key32 k;
+    RAND_bytes(k.b, 32);
+    k.b[0] &= 0x7F;
+    tweaks.push_back(k);
+  }
+  for (size_t form : {size_t{33}, size_t{65}}) {
+    bytes ser(form);
+    size_t len = form;
+    ::secp256k1_ec_pubkey_serialize(native, ser.data(), &len, &pk,
+                                    form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+    for (const key32& t : tweaks) {
+      secp256k1_pubkey want = pk;
+      ASSERT_TRUE(::secp256k1_ec_pubkey_tweak_mul(native, &want, t.b));
+      bytes want_ser(form);
+      len = form;
+      ::secp256k1_ec_pubkey_serialize(native, want_ser.data(), &len, &want,
+                                      form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+      bytes got = ser;
+      ASSERT_TRUE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), t.b));
+      EXPECT_EQ(got, want_ser);
+    }
+    // Zero, n and above, and bytes that are no point, leave the key as it was.
+    for (const key32& bad : {key32{}, key32::hex(order_hex), key32::of(0xFF)}) {
+      bytes got = ser;
+      EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), bad.b));
+      EXPECT_EQ(got, ser);
+    }
+    // X = 5 is not on the curve; nor is a changed Y.
+    bytes off_curve = ser;
+    if (form == 33) {
+      std::fill(off_curve.begin() + 1, off_curve.end(), 0);
+      off_curve[32] = 5;
+    } else {
+      off_curve[64] ^= 1;
+    }
+    EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, off_curve.data(), int(form), tweaks[1].b));
+  }
+  ::secp256k1_context_destroy(native);
+}
+
 // --- commitments, blind sums, tallies -----------------------------------------------------
 
 TEST_F(Layer, CommitIsDeterministicHidesNothingTwiceAndRefusesBadBlinds) {
