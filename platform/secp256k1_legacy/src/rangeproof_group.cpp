@@ -10,6 +10,8 @@
 #include <openssl/sha.h>
 #include <secp256k1_recovery.h>
 
+#include <vorn/core/ctime.hpp>
+
 namespace secp256k1_legacy::detail {
 namespace {
 
@@ -75,14 +77,13 @@ point mul_g(const ::secp256k1_context* ctx, const scalar& x) {
   return r;
 }
 
-point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
+point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
   point r;
   if (p.inf || x.is_zero()) return r;
   unsigned char b[32];
   x.to_bytes(b);
   r.pk = p.pk;
   r.inf = !::secp256k1_ec_pubkey_tweak_mul(ctx, &r.pk, b);
-  wipe(b, sizeof b);
   return r;
 }
 
@@ -194,34 +195,26 @@ bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, po
   return !out.inf;
 }
 
-bool commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value, point& out) {
-  // value·H = (value + 2^64)·H - 2^64·H: the multiplier is never zero, so no branch on the
-  // value is needed.
-  static const point offset = [&] {
-    scalar two64;
-    two64.v[1] = 1;
-    return negate(ctx, mul_ct(ctx, generator_h(ctx), two64));
-  }();
-  scalar shifted = scalar::from_u64(value);
-  shifted.v[1] = 1;
-  point vh = mul_ct(ctx, generator_h(ctx), shifted);
-  if (vh.inf) return false;
-  point bg = mul_g(ctx, blind);
-  const ::secp256k1_pubkey* ins[3] = {&vh.pk, &offset.pk, &bg.pk};
-  out.inf = !::secp256k1_ec_pubkey_combine(ctx, &out.pk, ins, bg.inf ? 2 : 3);
-  return !out.inf;
+proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value) {
+  return mul_gh(ctx, blind, scalar::from_u64(value), 16);
+}
+
+bool write_commitment(const proj& c, unsigned char out[33]) {
+  affine a;
+  uint64_t inf;
+  to_affine(&c, 1, &a, &inf);
+  // A finished commitment is public.
+  vorn::ctime::declassify(&a, sizeof a);
+  vorn::ctime::declassify(&inf, sizeof inf);
+  if (inf) return false;
+  compress(a, 0, out);
+  out[0] = static_cast<unsigned char>(commitment_prefix | (out[0] & 1));
+  return true;
 }
 
 bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out) {
   if ((in[0] & 0xFE) != commitment_prefix) return false;
   return lift(ctx, in + 1, in[0] & 1, out);
-}
-
-bool write_commitment(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]) {
-  if (p.inf) return false;
-  serialize(ctx, p, out);
-  out[0] = static_cast<unsigned char>(commitment_prefix | (out[0] & 1));
-  return true;
 }
 
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
@@ -230,7 +223,7 @@ const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
   std::call_once(once[exp], [&] {
     uint64_t scale = 1;
     for (int i = 0; i < exp; ++i) scale *= 10;
-    point cur = mul_ct(ctx, generator_h(ctx), scalar::from_u64(scale));
+    point cur = mul_pub(ctx, generator_h(ctx), scalar::from_u64(scale));
     for (int i = 0; i < max_rings; ++i) {
       h_row& row = rows[exp][i];
       row.pos[0] = cur;
@@ -238,6 +231,7 @@ const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
       row.pos[2] = add(ctx, row.pos[1], cur);
       row.pos[3] = add(ctx, row.pos[1], row.pos[1]);
       for (int j = 0; j < 4; ++j) row.neg[j] = negate(ctx, row.pos[j]);
+      for (int j = 1; j < 4; ++j) row.digit[j] = proj::from(affine_of(ctx, row.pos[j - 1]));
       cur = row.pos[3];
     }
   });

@@ -34,10 +34,10 @@ point negate(const ::secp256k1_context* ctx, const point& a);
 point sum(const ::secp256k1_context* ctx, const point* pts, size_t count);
 
 /// x·G through the library's constant-time generator multiplication; zero gives infinity.
+/// The result is a library point, whose encoding is variable-time: for public points only.
 point mul_g(const ::secp256k1_context* ctx, const scalar& x);
-/// x·P through the library's constant-time variable-base multiplication.
-point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x);
-
+/// x·P for public x and P, through the library's variable-time multiplication.
+point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x);
 /// The affine coordinates of a public point (which must not be infinity).
 affine affine_of(const ::secp256k1_context* ctx, const point& p);
 
@@ -65,19 +65,21 @@ void serialize(const ::secp256k1_context* ctx, const point& p, unsigned char out
 /// Lifts a point from its X coordinate and Y parity; false when X is not on the curve.
 bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, point& out);
 
-/// C = blind·G + value·H with the value handled in constant time; false when the result is
-/// infinity (blind and value both zero).
-bool commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value, point& out);
+/// C = blind·G + value·H, in constant time.
+proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value);
+/// Writes a commitment that is now public; false for infinity, which has no encoding. The
+/// point is marked public for the constant-time check before anything reads it.
+bool write_commitment(const proj& c, unsigned char out[33]);
 /// Reads a 33-byte commitment; false for a wrong prefix or an X that is not on the curve.
 bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out);
-/// Writes a commitment; false for infinity, which has no encoding.
-bool write_commitment(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]);
 
 /// The multiples of H that the rings of exponent `exp` (0..18) need, computed once:
-/// row i holds j·10^exp·4^i·H for j = 1..4 and its negations.
+/// row i holds j·10^exp·4^i·H for j = 1..4, its negations, and j = 0..3 in the layer's own
+/// form for selection by a secret digit.
 struct h_row {
-  point pos[4];  // (j+1)·M_i·H
-  point neg[4];  // -(j+1)·M_i·H
+  point pos[4];   // (j+1)·M_i·H
+  point neg[4];   // -(j+1)·M_i·H
+  proj digit[4];  // j·M_i·H, j = 0..3
 };
 constexpr int max_rings = 32;
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp);

@@ -209,7 +209,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
   using encoded = std::array<unsigned char, 33>;
   const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
   auto library_gh = [&](const scalar& a, const scalar& b) {
-    point ag = mul_g(native, a), bh = mul_ct(native, generator_h(native), b);
+    point ag = mul_g(native, a), bh = mul_pub(native, generator_h(native), b);
     encoded out;
     std::memcpy(out.data(), compress(native, add(native, ag, bh)).ser, 33);
     return out;
@@ -278,9 +278,9 @@ TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
   const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
   std::vector<point> a, b;
   for (int i = 1; i <= 40; ++i) {
-    point p, q;
-    ASSERT_TRUE(detail::commit(native, scalar::from_u64(1000 + i), 7 * i, p));
-    ASSERT_TRUE(detail::commit(native, scalar::from_u64(i), 0, q));
+    point p = add(native, mul_g(native, scalar::from_u64(1000 + i)),
+                  mul_pub(native, generator_h(native), scalar::from_u64(7 * i)));
+    point q = mul_g(native, scalar::from_u64(i));
     a.push_back(p);
     b.push_back(q);
   }
@@ -618,6 +618,35 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
   key32 over = key32::hex(order_hex);
   len = rangeproof_max_size;
   EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
+}
+
+TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
+  // Signing splits the secret amount without the divider and without a bit scan.
+  std::vector<uint64_t> xs = {0, 1, 2, 9, 10, 11, 99, 100, 101, u64_max, u64_max - 1, uint64_t{1} << 63,
+                              (uint64_t{1} << 63) - 1, 18446744073709551610ull, 10000000000000000000ull};
+  for (int i = 0; i < 300; ++i) {
+    uint64_t r;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
+    xs.push_back(r >> (i % 64));
+  }
+  for (int e = 0; e <= 18; ++e) {
+    const uint64_t d = detail::pow10(e);
+    std::vector<uint64_t> edges = xs;
+    for (uint64_t k : {uint64_t{1}, uint64_t{2}, uint64_t{7}, u64_max / d})
+      for (uint64_t delta : {uint64_t{0}, uint64_t{1}})
+        edges.push_back(k * d - delta), edges.push_back(k * d + delta);
+    for (uint64_t x : edges) {
+      uint64_t q, r;
+      detail::divide_pow10(x, e, q, r);
+      ASSERT_EQ(q, x / d) << x << " / 10^" << e;
+      ASSERT_EQ(r, x % d) << x << " / 10^" << e;
+    }
+  }
+  for (uint64_t x : xs) {
+    uint64_t want = 0;
+    while (want < 64 && (x >> want)) ++want;
+    EXPECT_EQ(detail::bit_length(x), want) << x;
+  }
 }
 
 TEST_F(Layer, EveryFlippedBitOfASmallProofIsRejected) {
