@@ -68,20 +68,34 @@ bool make_layout(int exp, int mantissa, uint64_t min, layout& l) {
 
 // The header that signing states for `value`: the exponent, the minimum (the caller's minimum
 // plus the value's digits below 10^exp), and the mantissa: at least `min_bits` and as many as
-// the scaled value needs. False when that range would end above 2^64 - 1. `scaled` receives
-// the secret (value - min) / 10^exp.
+// the scaled value needs, narrowed to the widest mantissa whose range still ends at or below
+// 2^64 - 1. False when no such mantissa covers the value. `scaled` receives the secret
+// (value - min) / 10^exp.
 bool choose_layout(uint64_t value, uint64_t min_value, int exp, int min_bits, layout& l, uint64_t& scaled) {
   scaled = 0;
   // An exact proof states the value itself.
   if (exp == -1) return make_layout(-1, 0, declassify(value), l);
   uint64_t q, r;
   detail::divide_pow10(value - min_value, exp, q, r);
+  const uint64_t min = min_value + r;
+  const uint64_t scale = detail::pow10(exp);
+  // The widest fitting mantissa: the number of m in 1..64 with (2^m - 1)·10^exp <= 2^64 - 1 - min,
+  // counted without a branch since `min` is still secret.
+  uint64_t fit = 0;
+  const unsigned __int128 room = UINT64_MAX - min;
+  for (int m = 1; m <= 64; ++m) {
+    unsigned __int128 span = ((static_cast<unsigned __int128>(1) << m) - 1) * scale;
+    fit += static_cast<uint64_t>((room - span) >> 127) ^ 1;  // room >= span
+  }
   const uint64_t bits = detail::bit_length(q);
   const uint64_t wanted = detail::select_u64(0 - detail::less_than(bits, static_cast<uint64_t>(min_bits)),
                                              static_cast<uint64_t>(min_bits), bits);
-  // The minimum and the mantissa go into the header: they are public from here on.
+  const uint64_t mantissa = detail::select_u64(0 - detail::less_than(fit, wanted), fit, wanted);
+  // Whether a range covers the value is the result the caller sees; the minimum and the
+  // mantissa are public from here on, since they go into the header.
+  if (!declassify(detail::less_than(fit, bits) ^ 1)) return false;
   scaled = q;
-  return make_layout(exp, static_cast<int>(declassify(wanted)), declassify(min_value + r), l);
+  return make_layout(exp, static_cast<int>(declassify(mantissa)), declassify(min), l);
 }
 
 void write_header(const layout& l, unsigned char* out) {

@@ -607,8 +607,6 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
       {"exponent above 18", 0, 19, 0, 100},
       {"min_bits above 64", 0, 0, 65, 100},
       {"negative min_bits", 0, 0, -1, 100},
-      {"maximum above 2^64 - 1", 1, 0, 64, 100},
-      {"scaled maximum above 2^64 - 1", 0, 1, 61, 100},
       {"value that the commitment does not hold", 0, 0, 0, 101},
   };
   for (const auto& t : cases) EXPECT_TRUE(sign(c, blind, nonce, t.min, t.exp, t.bits, t.value).empty()) << t.why;
@@ -618,6 +616,51 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
   key32 over = key32::hex(order_hex);
   len = rangeproof_max_size;
   EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
+}
+
+TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
+  // min_bits asks for more than fits above the minimum: the widest mantissa whose range ends
+  // at or below 2^64 - 1 is used while it covers the value, and only a value beyond it is
+  // refused.
+  struct narrow_case {
+    uint64_t min, value;
+    int exp, min_bits;
+    int want_mantissa;  // -1: refused
+    uint64_t want_min, want_max;
+  } cases[] = {
+      {1, 100, 0, 64, 63, 1, uint64_t{1} << 63},
+      {1, uint64_t{1} << 63, 0, 64, 63, 1, uint64_t{1} << 63},  // the top of the narrowed range
+      {1, (uint64_t{1} << 63) + 1, 0, 64, -1, 0, 0},          // one above it
+      {0, 100, 1, 64, 60, 0, 11529215046068469750ull},
+      {0, 11529215046068469759ull, 1, 64, 60, 9, 11529215046068469759ull},
+      {0, 11529215046068469760ull, 1, 61, -1, 0, 0},  // a scaled value of 2^60 needs 61 bits
+      {0, 100, 18, 64, 4, 100, 100 + 15000000000000000000ull},
+  };
+  key32 nonce = key32::of(0x78);
+  for (const auto& t : cases) {
+    SCOPED_TRACE("min " + std::to_string(t.min) + " value " + std::to_string(t.value) + " exp " + std::to_string(t.exp));
+    key32 blind = key32::of(0x67);
+    bytes c = commit(blind, t.value);
+    bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
+    if (t.want_mantissa < 0) {
+      EXPECT_TRUE(proof.empty());
+      continue;
+    }
+    ASSERT_FALSE(proof.empty());
+    int exp, mantissa;
+    uint64_t lo, hi;
+    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, proof.data(), int(proof.size())));
+    EXPECT_EQ(mantissa, t.want_mantissa);
+    EXPECT_EQ(lo, t.want_min);
+    EXPECT_EQ(hi, t.want_max);
+    key32 blind_out;
+    uint64_t value_out = 0;
+    unsigned char msg[1];
+    int msg_len = 0;
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b, &lo, &hi, c.data(),
+                                            proof.data(), int(proof.size())));
+    EXPECT_EQ(value_out, t.value);
+  }
 }
 
 TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
