@@ -354,6 +354,26 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
   ::secp256k1_context_destroy(native);
 }
 
+TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
+  // The digest seeds the generator reduced modulo n: n itself is 0, n + 1 is 1.
+  const key32 secret = key32::of(0x3D);
+  auto nonce = [&](const key32& digest) {
+    key32 out;
+    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b, 0, nullptr));
+    return std::string(reinterpret_cast<const char*>(out.b), 32);
+  };
+  const struct {
+    key32 digest, reduced;
+  } cases[] = {
+      {key32::hex(order_hex), key32{}},
+      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142"), key32::of(0, 1)},
+      {key32::of(0xFF), key32::hex("000000000000000000000000000000014551231950B75FC4402DA1732FC9BEBE")},
+      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
+       key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")},
+  };
+  for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
+}
+
 // --- commitments, blind sums, tallies -----------------------------------------------------
 
 TEST_F(Layer, CommitIsDeterministicHidesNothingTwiceAndRefusesBadBlinds) {
@@ -725,12 +745,20 @@ TEST_F(Layer, MalformedProofsGiveZeroEverywhere) {
   bytes trailing = proof, short_one = proof;
   trailing.push_back(0);
   short_one.pop_back();
+  // Exponent 19 with mantissa 0 or 1: the maximum (min + 10^19 at most) still fits in 64 bits,
+  // so only the exponent's own bound refuses them.
+  bytes exact = sign(commit(blind, 7), blind, nonce, 7, 0, 0, 7), one_bit = sign(commit(blind, 1), blind, nonce, 0, 0, 1, 1);
+  ASSERT_EQ(exact.size(), 74u);
+  ASSERT_EQ(one_bit.size(), 106u);
+  exact[0] = one_bit[0] = 19;
   const std::pair<const char*, bytes> cases[] = {
       {"empty", {}},
       {"header only", bytes(proof.begin(), proof.begin() + 10)},
       {"trailing byte", trailing},
       {"missing byte", short_one},
       {"exponent 19", with(0, {19})},
+      {"exponent 19, mantissa 0", exact},
+      {"exponent 19, mantissa 1", one_bit},
       {"exponent -2", with(0, {0xFE})},
       {"mantissa 65", with(1, {65})},
       {"exponent -1 with a mantissa", with(0, {0xFF})},
