@@ -164,7 +164,14 @@ bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scal
   // has bit 1) and the parity in bit 0. With R = P, s' = -e·r and z = -s·r it yields s·G - e·P.
   const unsigned char* ser = p.ser;
   scalar r = scalar::from_bytes_mod(ser + 1);
-  if (r.is_zero()) return false;
+  if (r.is_zero()) {
+    // P's X is n itself, a point on the curve that no signature can name: two plain calls.
+    point q;
+    if (!::secp256k1_ec_pubkey_parse(ctx, &q.pk, ser, 33)) return false;
+    q.inf = false;
+    out = add(ctx, mul_g(ctx, s), mul_pub(ctx, q, -e));
+    return true;
+  }
   scalar tmp;
   int recid = (ser[0] == 0x03 ? 1 : 0) | (scalar::from_bytes(ser + 1, tmp) ? 0 : 2);
   unsigned char sig[64], msg[32];

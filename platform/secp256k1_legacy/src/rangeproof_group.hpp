@@ -55,8 +55,8 @@ void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, s
                compressed* out);
 
 /// s·G - e·P for public s, e and P: one variable-time double multiplication through the
-/// library's recovery call. False when it cannot be computed (P's X is n, a case no honest
-/// input reaches).
+/// library's recovery call (two plain calls when P's X is n, which recovery cannot take).
+/// False only when `p` is not a point.
 bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scalar& s,
                  const scalar& e, point& out);
 

@@ -374,6 +374,27 @@ TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
   for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
 }
 
+TEST_F(Layer, RingStepsReachEveryMemberIncludingOneWhoseXIsTheOrder) {
+  // A verifier computes s·G - e·P through the recovery call, which names P by X mod n: the
+  // point whose X is n itself (it is on the curve) and the point at infinity take other paths
+  // and must give the same result.
+  using namespace detail;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  point at_n, ordinary = mul_g(native, scalar::from_u64(12345)), high;
+  ASSERT_TRUE(lift(native, key32::hex(order_hex).b, 1, at_n));
+  // An X above n: the recovery id's second bit.
+  key32 x = key32::hex(order_hex);
+  do ++x.b[31];
+  while (!lift(native, x.b, 0, high));
+  const scalar s = scalar::from_u64(777), e = scalar::from_u64(0x5DEECE66D);
+  for (const point& p : {at_n, ordinary, high, point{}}) {
+    point got;
+    ASSERT_TRUE(mul_add_pub(native, compress(native, p), s, e, got));
+    point want = add(native, mul_g(native, s), negate(native, mul_pub(native, p, e)));
+    EXPECT_EQ(0, std::memcmp(compress(native, got).ser, compress(native, want).ser, 33));
+  }
+}
+
 // --- commitments, blind sums, tallies -----------------------------------------------------
 
 TEST_F(Layer, CommitIsDeterministicHidesNothingTwiceAndRefusesBadBlinds) {
