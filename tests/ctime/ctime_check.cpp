@@ -183,11 +183,6 @@ void ecc_range_proof_sign_and_rewind() {
   }
 }
 
-// K1 keys (regenerate and get_public_key, sign_compact, get_shared_secret, the private child,
-// the private-key text both ways) and R1 keys (regenerate, sign, sign_compact,
-// get_shared_secret) go through library code that is being made constant-time; their cases
-// join this table when it is.
-
 // --- the check of the check ----------------------------------------------------------------
 
 // Compares its secret the way memcmp does, stopping at the first difference: the number of
@@ -221,6 +216,11 @@ const check_case cases[] = {
     {"ecc/blind", ecc_blind},
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign_and_rewind", ecc_range_proof_sign_and_rewind},
+    // The key cases go through library code that is being made constant-time, and join here
+    // when it is: K1 regenerate with get_public_key, sign_compact, get_shared_secret, the
+    // private child, the private-key text both ways; R1 regenerate, sign, sign_compact,
+    // get_shared_secret. Reports inside OpenSSL that they bring go to valgrind.supp, one
+    // entry each with the reason.
 };
 
 }  // namespace

@@ -345,6 +345,7 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
 
   secrets sec;  // erased on every way out
   point c;
+  // Whether the blind is below n is the caller's mistake to learn of.
   if (!declassify(scalar::from_bytes(blind, sec.commit_blind)) || !detail::parse_commitment(nctx, commit, c))
     return 0;
 
