@@ -298,6 +298,7 @@ struct secrets {
   scalar s[detail::max_rings][4];
   scalar e[detail::max_rings];
   uint64_t digit[detail::max_rings] = {};
+  uint64_t scaled = 0, value = 0;
   scalar commit_blind, sum;
   proj work[detail::max_rings];
   affine work_affine[detail::max_rings];
@@ -350,8 +351,7 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
     return 0;
 
   layout l;
-  uint64_t scaled = 0;
-  if (!choose_layout(value, min_value, exp, min_bits, l, scaled)) return 0;
+  if (!choose_layout(value, min_value, exp, min_bits, l, sec.scaled)) return 0;
   if (*plen < 0 || static_cast<size_t>(*plen) < l.total) return 0;
   write_header(l, proof);
 
@@ -364,7 +364,7 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   }
   sec.blind[last] = sec.commit_blind - sec.sum;
   for (int i = 0; i < rings; ++i) {
-    sec.digit[i] = (scaled >> (2 * i)) & 3;
+    sec.digit[i] = (sec.scaled >> (2 * i)) & 3;
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;
   }
   for (int i = 0; i < rings; ++i)
@@ -523,7 +523,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
   if (!gen.ok()) return 0;
   secrets sec;
   const int last = l.rings - 1;
-  uint64_t value = 0;
+  uint64_t& value = sec.value;
   scalar& blind = sec.sum;
   uint64_t ok = 1;
   for (int i = 0; i < l.rings; ++i) {
@@ -561,7 +561,6 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
   blind.to_bytes(blind_out);
   *value_out = value;
   *outlen = 0;  // proofs made here carry no message
-  detail::wipe(&value, sizeof value);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// Points, the second generator H, the commitment encoding and the hashes shared by the
-// commitment and range-proof calls. The current library cannot represent the point at
+// Public points, the second generator H, the commitment encoding and the hashes shared by the
+// commitment and range-proof calls. A `point` is the current library's, handled by its fast
+// variable-time calls, so it only ever holds public data; points that still hold secrets are
+// the layer's own (rangeproof_point.hpp). The library cannot represent the point at
 // infinity, so `point` carries it as a flag and every sum handles it explicitly.
 #include <cstddef>
 #include <cstdint>
@@ -33,8 +35,7 @@ point negate(const ::secp256k1_context* ctx, const point& a);
 /// skipped and an infinite result is reported as such.
 point sum(const ::secp256k1_context* ctx, const point* pts, size_t count);
 
-/// x·G through the library's constant-time generator multiplication; zero gives infinity.
-/// The result is a library point, whose encoding is variable-time: for public points only.
+/// x·G for a public x (zero gives infinity).
 point mul_g(const ::secp256k1_context* ctx, const scalar& x);
 /// x·P for public x and P, through the library's variable-time multiplication.
 point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x);
