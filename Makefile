@@ -1,9 +1,11 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
+# make test CTIME=1: the constant-time check under valgrind (label ctime, in build-ctime/)
 # Each goal builds what it needs and no more: demo the library and the demo, test the
 # library and its tests, bench the benchmarks, install what is installed.
 SANITIZE ?= 0
 TSAN ?= 0
 WERROR ?= 0
+CTIME ?= 0
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 
@@ -13,6 +15,10 @@ CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_BUILD
 else ifeq ($(TSAN),1)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON -DVORN_BUILD_BENCH=OFF
+else ifeq ($(CTIME),1)
+BUILD ?= build-ctime
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CTIME=ON -DVORN_BUILD_BENCH=OFF
+CTEST_FLAGS += -L ctime
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Release
@@ -54,4 +60,4 @@ install: configure
 	@echo "installed into $(PREFIX)"
 
 clean:
-	@rm -rf build build-sanitize build-tsan
+	@rm -rf build build-sanitize build-tsan build-ctime

@@ -6,6 +6,7 @@
 
 #include <openssl/sha.h>
 #include <secp256k1.h>
+#include <secp256k1_ecdh.h>
 #include <secp256k1_recovery.h>
 
 #include <vorn/crypto/k1.hpp>
@@ -119,17 +120,20 @@ void recover_baseline(benchmark::State& state) {
 void shared_secret(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(key().get_shared_secret(other_pub()));
 }
+// The constant-time multiplication of the current library, hashing X with SHA-512 as the
+// shared secret does.
+int sha512_of_x(unsigned char* out, const unsigned char* x32, const unsigned char*, void*) {
+  SHA512(x32, 32, out);
+  return 1;
+}
 void shared_secret_baseline(benchmark::State& state) {
   const vorn::sha256 secret = key().get_secret();
   const auto other = other_pub().serialize();
   for (auto _ : state) {
     secp256k1_pubkey pk;
-    unsigned char point[33], out[64];
-    size_t len = sizeof point;
+    unsigned char out[64];
     benchmark::DoNotOptimize(secp256k1_ec_pubkey_parse(native(), &pk, u8(other.begin()), 33));
-    benchmark::DoNotOptimize(secp256k1_ec_pubkey_tweak_mul(native(), &pk, u8(secret.data())));
-    secp256k1_ec_pubkey_serialize(native(), point, &len, &pk, SECP256K1_EC_COMPRESSED);
-    SHA512(point + 1, 32, out);
+    benchmark::DoNotOptimize(secp256k1_ecdh(native(), out, &pk, u8(secret.data()), sha512_of_x, nullptr));
     benchmark::DoNotOptimize(out);
   }
 }

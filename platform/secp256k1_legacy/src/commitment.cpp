@@ -1,5 +1,8 @@
-// Pedersen commitments, blind sums and tallies.
+// Pedersen commitments, blind sums and tallies. Blinds and values are secret: they meet only
+// constant-time code; tallies handle public commitments only and take the library's fast paths.
 #include <secp256k1_legacy/commitment.hpp>
+
+#include <vorn/core/ctime.hpp>
 
 #include "rangeproof_group.hpp"
 
@@ -12,9 +15,9 @@ int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* com
                               const unsigned char* blind, uint64_t value) {
   if (!ctx || !commitment || !blind) return 0;
   scalar b;
-  if (!scalar::from_bytes(blind, b)) return 0;
-  point c;
-  bool ok = detail::commit(native(ctx), b, value, c) && detail::write_commitment(native(ctx), c, commitment);
+  // Whether the blind is below n decides the result, which the caller sees anyway.
+  bool valid = vorn::ctime::declassify(scalar::from_bytes(blind, b));
+  bool ok = valid && detail::write_commitment(detail::commit(native(ctx), b, value), commitment);
   detail::wipe(&b, sizeof b);
   return ok;
 }
@@ -22,15 +25,19 @@ int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* com
 int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* blind_out,
                                  const unsigned char* const* blinds, int n, int npositive) {
   if (!ctx || !blind_out || n < 0 || npositive < 0 || npositive > n || (n > 0 && !blinds)) return 0;
+  for (int i = 0; i < n; ++i)
+    if (!blinds[i]) return 0;
   scalar sum;
-  int ok = 1;
+  uint64_t valid = 1;
   for (int i = 0; i < n; ++i) {
     scalar b;
-    if (!blinds[i] || !scalar::from_bytes(blinds[i], b)) ok = 0;
+    valid &= static_cast<uint64_t>(scalar::from_bytes(blinds[i], b));
     // The sign is public; the factors are not, so they are added without a branch.
     sum = sum + scalar::select(i < npositive, b, -b);
     detail::wipe(&b, sizeof b);
   }
+  // Whether every factor was below n is the result the caller sees.
+  int ok = vorn::ctime::declassify(valid) ? 1 : 0;
   if (ok) sum.to_bytes(blind_out);
   detail::wipe(&sum, sizeof sum);
   return ok;
@@ -53,7 +60,7 @@ int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
   }
   if (excess != 0) {
     uint64_t magnitude = excess < 0 ? 0 - static_cast<uint64_t>(excess) : static_cast<uint64_t>(excess);
-    point eh = detail::mul_ct(nctx, detail::generator_h(nctx), scalar::from_u64(magnitude));
+    point eh = detail::mul_pub(nctx, detail::generator_h(nctx), scalar::from_u64(magnitude));
     total = detail::add(nctx, total, excess > 0 ? detail::negate(nctx, eh) : eh);
   }
   return total.inf ? 1 : 0;

@@ -1,16 +1,28 @@
 // Range proofs: Borromean ring signatures over base-4 digit commitments. The layout, the
 // generator and every hash input are described in docs/range_proof.md.
+//
+// Verification handles public data only and takes the library's fast variable-time calls.
+// Signing and rewinding hold secrets (the value, its digits, the blinds, the nonces) and run
+// in constant time; every ring is signed with the same sequence of operations whatever its
+// digit. What becomes public on the way (the header, the digit commitments, the closing hash,
+// the finished scalars, a validity result) is marked so for the constant-time check where it
+// does.
 #include <secp256k1_legacy/commitment.hpp>
 
 #include <cstring>
+
+#include <vorn/core/ctime.hpp>
 
 #include "rangeproof_group.hpp"
 
 namespace secp256k1_legacy {
 namespace {
 
+using detail::affine;
 using detail::point;
+using detail::proj;
 using detail::scalar;
+using vorn::ctime::declassify;
 
 constexpr int header_size = 10;
 constexpr unsigned char statement_tag[] = "vorn/rangeproof/statement";
@@ -35,8 +47,7 @@ bool make_layout(int exp, int mantissa, uint64_t min, layout& l) {
   l.exp = exp;
   l.mantissa = mantissa;
   l.min = min;
-  l.scale = 1;
-  for (int i = 0; i < exp; ++i) l.scale *= 10;
+  l.scale = exp < 0 ? 1 : detail::pow10(exp);
   unsigned __int128 span = ((static_cast<unsigned __int128>(1) << mantissa) - 1) * l.scale;
   unsigned __int128 max = span + min;
   if (max > UINT64_MAX) return false;
@@ -53,6 +64,38 @@ bool make_layout(int exp, int mantissa, uint64_t min, layout& l) {
   l.s_off = l.e0_off + 32;
   l.total = l.s_off + 32 * static_cast<size_t>(members);
   return true;
+}
+
+// The header that signing states for `value`: the exponent, the minimum (the caller's minimum
+// plus the value's digits below 10^exp), and the mantissa: at least `min_bits` and as many as
+// the scaled value needs, narrowed to the widest mantissa whose range still ends at or below
+// 2^64 - 1. False when no such mantissa covers the value. `scaled` receives the secret
+// (value - min) / 10^exp.
+bool choose_layout(uint64_t value, uint64_t min_value, int exp, int min_bits, layout& l, uint64_t& scaled) {
+  scaled = 0;
+  // An exact proof states the value itself.
+  if (exp == -1) return make_layout(-1, 0, declassify(value), l);
+  uint64_t q, r;
+  detail::divide_pow10(value - min_value, exp, q, r);
+  const uint64_t min = min_value + r;
+  const uint64_t scale = detail::pow10(exp);
+  // The widest fitting mantissa: the number of m in 1..64 with (2^m - 1)·10^exp <= 2^64 - 1 - min,
+  // counted without a branch since `min` is still secret.
+  uint64_t fit = 0;
+  const unsigned __int128 room = UINT64_MAX - min;
+  for (int m = 1; m <= 64; ++m) {
+    unsigned __int128 span = ((static_cast<unsigned __int128>(1) << m) - 1) * scale;
+    fit += static_cast<uint64_t>((room - span) >> 127) ^ 1;  // room >= span
+  }
+  const uint64_t bits = detail::bit_length(q);
+  const uint64_t wanted = detail::select_u64(0 - detail::less_than(bits, static_cast<uint64_t>(min_bits)),
+                                             static_cast<uint64_t>(min_bits), bits);
+  const uint64_t mantissa = detail::select_u64(0 - detail::less_than(fit, wanted), fit, wanted);
+  // Whether a range covers the value is the result the caller sees; the minimum and the
+  // mantissa are public from here on, since they go into the header.
+  if (!declassify(detail::less_than(fit, bits) ^ 1)) return false;
+  scaled = q;
+  return make_layout(exp, static_cast<int>(declassify(mantissa)), declassify(min), l);
 }
 
 void write_header(const layout& l, unsigned char* out) {
@@ -93,30 +136,81 @@ bool parse(const ::secp256k1_context* ctx, const unsigned char* proof, int plen,
   return true;
 }
 
-// The public side of the ring signatures: the statement hash, the ring members and the
-// challenge chain.
-class rings {
+// The hashes of a proof: the statement hash and the three kinds of challenge. Each challenge
+// reports its validity as a mask rather than by returning early, since the points a signer
+// hashes may still be secret.
+class transcript {
  public:
-  rings(const ::secp256k1_context* ctx, parsed& p, const point& commit,
-        const unsigned char commit_bytes[33], const unsigned char* proof)
-      : _ctx(ctx), _p(p) {
+  transcript(const unsigned char commit_bytes[33], const unsigned char* proof, size_t e0_off) {
     _hash.begin();
     _hash.write(statement_tag, sizeof statement_tag - 1);
     _hash.write(commit_bytes, 33);
-    _hash.write(proof, p.l.e0_off);
+    _hash.write(proof, e0_off);
     _hash.finish(_m);
-    // The last digit commitment is C - min·H - Σ the others.
+  }
+
+  bool ok() const { return _hash.ok(); }
+
+  // The challenge that opens ring i.
+  uint64_t start(int i, const unsigned char e0[32], scalar& e) {
+    unsigned char tail[8];
+    put32(tail, static_cast<uint32_t>(i));
+    put32(tail + 4, 0);
+    return challenge(1, e0, 32, tail, e);
+  }
+  // The challenge of member j > 0 of ring i, which follows the encoded point r of member j - 1.
+  uint64_t step(int i, int j, const unsigned char r[33], scalar& e) {
+    unsigned char tail[8];
+    put32(tail, static_cast<uint32_t>(i));
+    put32(tail + 4, static_cast<uint32_t>(j));
+    return challenge(2, r, 33, tail, e);
+  }
+  // e0 from the encoded last point of every ring.
+  void close(const unsigned char (*last)[33], int rings, unsigned char e0[32]) {
+    const unsigned char kind = 0;
+    _hash.begin();
+    _hash.write(&kind, 1);
+    _hash.write(_m, 32);
+    for (int i = 0; i < rings; ++i) _hash.write(last[i], 33);
+    _hash.finish(e0);
+  }
+
+ private:
+  // All ones when the hash, read as a number, lies in [1, n).
+  uint64_t challenge(unsigned char kind, const unsigned char* x, size_t xlen, const unsigned char tail[8],
+                     scalar& e) {
+    unsigned char h[32];
+    _hash.begin();
+    _hash.write(&kind, 1);
+    _hash.write(_m, 32);
+    _hash.write(x, xlen);
+    _hash.write(tail, 8);
+    _hash.finish(h);
+    uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(h, e)) & ~e.zero_mask() & 1;
+    return 0 - valid;
+  }
+
+  detail::sha256_stream _hash;
+  unsigned char _m[32];
+};
+
+// The ring members of a parsed proof, all public: C_i - j·M_i·H, added in one batch. Fills in
+// the implied last digit commitment C - min·H - Σ the others.
+struct members {
+  detail::compressed m[detail::max_rings][4];
+
+  members(const ::secp256k1_context* ctx, parsed& p, const point& commit) {
     point terms[detail::max_rings + 1];
     terms[0] = commit;
-    if (p.l.min) terms[1] = detail::negate(ctx, detail::mul_ct(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
+    if (p.l.min)
+      terms[1] = detail::negate(ctx, detail::mul_pub(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
     for (int i = 0; i + 1 < p.l.rings; ++i) terms[i + 2] = detail::negate(ctx, p.digit[i]);
     p.digit[p.l.rings - 1] = detail::sum(ctx, terms, static_cast<size_t>(p.l.rings + 1));
-    // Ring members C_i - j·10^exp·4^i·H, all public, added in one batch.
     point lhs[4 * detail::max_rings], rhs[4 * detail::max_rings];
     size_t count = 0;
     const detail::h_row* h = p.l.mantissa ? detail::h_multiples(ctx, p.l.exp) : nullptr;
     for (int i = 0; i < p.l.rings; ++i) {
-      _member[i][0] = detail::compress(ctx, p.digit[i]);
+      m[i][0] = detail::compress(ctx, p.digit[i]);
       for (int j = 1; j < p.l.size[i]; ++j, ++count) {
         lhs[count] = p.digit[i];
         rhs[count] = h[i].neg[j - 1];
@@ -126,83 +220,28 @@ class rings {
     detail::add_batch(ctx, lhs, rhs, count, sums);
     count = 0;
     for (int i = 0; i < p.l.rings; ++i)
-      for (int j = 1; j < p.l.size[i]; ++j) _member[i][j] = sums[count++];
+      for (int j = 1; j < p.l.size[i]; ++j) m[i][j] = sums[count++];
   }
-
-  bool ok() const { return _hash.ok(); }
-
-  // The challenge that opens ring i.
-  bool start(int i, const unsigned char e0[32], scalar& e) {
-    unsigned char tail[8];
-    put32(tail, static_cast<uint32_t>(i));
-    put32(tail + 4, 0);
-    const unsigned char kind = 1;
-    return challenge(kind, e0, 32, tail, e);
-  }
-  // The challenge of member j > 0 of ring i, which follows the point of member j - 1.
-  bool step(int i, int j, const point& r, scalar& e) {
-    unsigned char ser[33], tail[8];
-    detail::serialize(_ctx, r, ser);
-    put32(tail, static_cast<uint32_t>(i));
-    put32(tail + 4, static_cast<uint32_t>(j));
-    const unsigned char kind = 2;
-    return challenge(kind, ser, 33, tail, e);
-  }
-  // e0 from the last point of every ring.
-  void close(const point* last, unsigned char e0[32]) {
-    const unsigned char kind = 0;
-    _hash.begin();
-    _hash.write(&kind, 1);
-    _hash.write(_m, 32);
-    for (int i = 0; i < _p.l.rings; ++i) {
-      unsigned char ser[33];
-      detail::serialize(_ctx, last[i], ser);
-      _hash.write(ser, 33);
-    }
-    _hash.finish(e0);
-  }
-
-  // R = s·G - e·P for member j of ring i, all public.
-  bool next(int i, int j, const scalar& s, const scalar& e, point& r) const {
-    return detail::mul_add_pub(_ctx, _member[i][j], s, e, r);
-  }
-
- private:
-  bool challenge(unsigned char kind, const unsigned char* x, size_t xlen, const unsigned char tail[8],
-                 scalar& e) {
-    unsigned char h[32];
-    _hash.begin();
-    _hash.write(&kind, 1);
-    _hash.write(_m, 32);
-    _hash.write(x, xlen);
-    _hash.write(tail, 8);
-    _hash.finish(h);
-    return scalar::from_bytes(h, e) && !e.is_zero();
-  }
-
-  const ::secp256k1_context* _ctx;
-  parsed& _p;
-  detail::sha256_stream _hash;
-  unsigned char _m[32];
-  detail::compressed _member[detail::max_rings][4];
 };
 
-// Verifies the ring signatures of a parsed proof; records every member's challenge.
-bool verify_rings(rings& rs, const parsed& p, const unsigned char e0[32], scalar (*challenges)[4]) {
-  point last[detail::max_rings];
+// Verifies the ring signatures of a parsed proof, all public; records every member's challenge.
+bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members& ms, const parsed& p,
+                  const unsigned char e0[32], scalar (*challenges)[4]) {
+  unsigned char last[detail::max_rings][33];
   for (int i = 0; i < p.l.rings; ++i) {
     scalar e;
-    if (!rs.start(i, e0, e)) return false;
+    if (!ts.start(i, e0, e)) return false;
     point r;
     for (int j = 0; j < p.l.size[i]; ++j) {
       if (challenges) challenges[i][j] = e;
-      if (!rs.next(i, j, p.s[i][j], e, r)) return false;
-      if (j + 1 < p.l.size[i] && !rs.step(i, j + 1, r, e)) return false;
+      // R = s·G - e·P, all public.
+      if (!detail::mul_add_pub(ctx, ms.m[i][j], p.s[i][j], e, r)) return false;
+      detail::serialize(ctx, r, last[i]);
+      if (j + 1 < p.l.size[i] && !ts.step(i, j + 1, last[i], e)) return false;
     }
-    last[i] = r;
   }
   unsigned char check[32];
-  rs.close(last, check);
+  ts.close(last, p.l.rings, check);
   return std::memcmp(check, e0, 32) == 0;
 }
 
@@ -228,9 +267,10 @@ class generator {
     for (uint32_t attempt = 0; attempt < 16; ++attempt) {
       put32(in + 9, attempt);
       if (!_key.mac(in, sizeof in, h)) return false;
-      bool ok = scalar::from_bytes(h, out) && !out.is_zero();
+      uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(h, out)) & ~out.zero_mask() & 1;
       detail::wipe(h, sizeof h);
-      if (ok) return true;
+      // Whether a draw was rejected tells only that 32 discarded bytes were not below n.
+      if (declassify(valid)) return true;
     }
     return false;
   }
@@ -252,27 +292,45 @@ class generator {
   detail::hmac_sha256 _key;
 };
 
-// Branch-free choice of one of four points.
-point select_point(const point* table, int count, uint64_t index) {
-  point r;
-  unsigned char* out = reinterpret_cast<unsigned char*>(&r.pk);
-  std::memset(out, 0, sizeof r.pk);
-  for (int k = 0; k < count; ++k) {
-    unsigned char mask = static_cast<unsigned char>(0 - static_cast<uint64_t>(static_cast<uint64_t>(k) == index));
-    const unsigned char* in = reinterpret_cast<const unsigned char*>(&table[k].pk);
-    for (size_t b = 0; b < sizeof r.pk; ++b) out[b] |= in[b] & mask;
-  }
-  r.inf = false;
-  return r;
-}
-
 struct secrets {
   scalar blind[detail::max_rings];
   scalar nonce[detail::max_rings];
+  scalar s[detail::max_rings][4];
+  scalar e[detail::max_rings];
   uint64_t digit[detail::max_rings] = {};
+  uint64_t scaled = 0, value = 0;
   scalar commit_blind, sum;
+  proj work[detail::max_rings];
+  affine work_affine[detail::max_rings];
+  uint64_t work_inf[detail::max_rings] = {};
+  unsigned char current[detail::max_rings][33] = {};
+  unsigned char next[detail::max_rings][33] = {};
   ~secrets() { detail::wipe(this, sizeof *this); }
 };
+
+// One step of ring i at member t: R = s·G - e·P_t, where the signer knows P_t = b·G + (d - t)·M·H,
+// so that R = (s - e·b)·G + e·(t - d)·M·H: two fixed-base multiplications whatever d is.
+proj step_point(const ::secp256k1_context* ctx, const scalar& s, const scalar& e, const scalar& b, uint64_t d,
+                int t, const scalar& m) {
+  scalar alpha = s - e * b;
+  scalar gamma = e * (scalar::from_u64(static_cast<uint64_t>(t)) - scalar::from_u64(d)) * m;
+  proj r = detail::mul_gh(ctx, alpha, gamma);
+  detail::wipe(&alpha, sizeof alpha);
+  detail::wipe(&gamma, sizeof gamma);
+  return r;
+}
+
+// Encodes the first `count` working points of `sec` into `out`, with one inversion for all.
+void encode_work(secrets& sec, int count, unsigned char (*out)[33]) {
+  detail::to_affine(sec.work, static_cast<size_t>(count), sec.work_affine, sec.work_inf);
+  for (int k = 0; k < count; ++k) detail::compress(sec.work_affine[k], sec.work_inf[k], out[k]);
+}
+
+// out = in where `mask` is all ones.
+void select_bytes(uint64_t mask, const unsigned char* in, unsigned char* out, size_t n) {
+  const unsigned char m = static_cast<unsigned char>(mask);
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<unsigned char>((in[k] & m) | (out[k] & ~m));
+}
 
 }  // namespace
 
@@ -281,99 +339,119 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
                                       const unsigned char* blind, const unsigned char* nonce, int exp,
                                       int min_bits, uint64_t value) {
   if (!ctx || !proof || !plen || !commit || !blind || !nonce) return 0;
-  if (value < min_value || exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
+  if (exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
+  // Whether the value lies below the minimum is the caller's mistake to learn of.
+  if (declassify(less_than(value, min_value))) return 0;
   const ::secp256k1_context* nctx = native(ctx);
 
   secrets sec;  // erased on every way out
   point c;
-  if (!scalar::from_bytes(blind, sec.commit_blind) || !detail::parse_commitment(nctx, commit, c)) return 0;
+  // Whether the blind is below n is the caller's mistake to learn of.
+  if (!declassify(scalar::from_bytes(blind, sec.commit_blind)) || !detail::parse_commitment(nctx, commit, c))
+    return 0;
 
-  // The low digits below 10^exp are public: they join the minimum.
-  parsed p;
-  uint64_t scaled = 0;
-  if (exp == -1) {
-    if (!make_layout(-1, 0, value, p.l)) return 0;
-  } else {
-    uint64_t scale = 1;
-    for (int i = 0; i < exp; ++i) scale *= 10;
-    uint64_t min = min_value + (value - min_value) % scale;
-    scaled = (value - min) / scale;
-    int bits = 0;
-    while (bits < 64 && (scaled >> bits)) ++bits;
-    if (!make_layout(exp, bits > min_bits ? bits : min_bits, min, p.l)) return 0;
-  }
-  if (*plen < 0 || static_cast<size_t>(*plen) < p.l.total) return 0;
-  const layout& l = p.l;
+  layout l;
+  if (!choose_layout(value, min_value, exp, min_bits, l, sec.scaled)) return 0;
+  if (*plen < 0 || static_cast<size_t>(*plen) < l.total) return 0;
   write_header(l, proof);
 
   generator gen(nonce, commit, proof);
   if (!gen.ok()) return 0;
-  int last = l.rings - 1;
+  const int rings = l.rings, last = rings - 1;
   for (int i = 0; i < last; ++i) {
     if (!gen.draw('b', i, 0, sec.blind[i])) return 0;
     sec.sum = sec.sum + sec.blind[i];
   }
   sec.blind[last] = sec.commit_blind - sec.sum;
-  for (int i = 0; i < l.rings; ++i) {
-    sec.digit[i] = (scaled >> (2 * i)) & 3;
+  for (int i = 0; i < rings; ++i) {
+    sec.digit[i] = (sec.scaled >> (2 * i)) & 3;
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;
   }
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < l.size[i]; ++j)
+      if (!gen.draw('s', i, j, sec.s[i][j])) return 0;
 
-  // Digit commitments b_i·G + d_i·M_i·H, taken as b_i·G + (d_i+1)·M_i·H - M_i·H so that the
-  // selected multiple of H is never infinity.
-  unsigned char* parity = proof + header_size;
-  std::memset(parity, 0, l.x_off - header_size);
+  // Digit commitments b_i·G + d_i·M_i·H, the multiple of H chosen by scanning all four.
   const detail::h_row* hrow = l.mantissa ? detail::h_multiples(nctx, l.exp) : nullptr;
   for (int i = 0; i < last; ++i) {
-    point bg = detail::mul_g(nctx, sec.blind[i]);
-    point dh = select_point(hrow[i].pos, 4, sec.digit[i]);
-    if (bg.inf) return 0;
-    const ::secp256k1_pubkey* ins[3] = {&bg.pk, &dh.pk, &hrow[i].neg[0].pk};
-    point ci;
-    ci.inf = !::secp256k1_ec_pubkey_combine(nctx, &ci.pk, ins, 3);
-    if (ci.inf) return 0;
+    proj dh = hrow[i].digit[0];
+    for (uint64_t j = 1; j < 4; ++j) dh = proj::select(detail::equal_mask_u64(sec.digit[i], j), hrow[i].digit[j], dh);
+    sec.work[i] = detail::mul_add(dh, detail::comb_g(), sec.blind[i]);
+  }
+  detail::to_affine(sec.work, static_cast<size_t>(last), sec.work_affine, sec.work_inf);
+  unsigned char* parity = proof + header_size;
+  std::memset(parity, 0, l.x_off - header_size);
+  for (int i = 0; i < last; ++i) {
+    // A digit commitment goes into the proof: public from here.
+    declassify(&sec.work_affine[i], sizeof sec.work_affine[i]);
+    declassify(&sec.work_inf[i], sizeof sec.work_inf[i]);
+    if (sec.work_inf[i]) return 0;
     unsigned char ser[33];
-    detail::serialize(nctx, ci, ser);
+    detail::compress(sec.work_affine[i], 0, ser);
     std::memcpy(proof + l.x_off + 32 * i, ser + 1, 32);
     parity[i / 8] = static_cast<unsigned char>(parity[i / 8] | ((ser[0] & 1) << (i % 8)));
-    p.digit[i] = ci;
   }
 
-  rings rs(nctx, p, c, commit, proof);
-  if (!rs.ok()) return 0;
-  scalar s[detail::max_rings][4];
-  for (int i = 0; i < l.rings; ++i)
-    for (int j = 0; j < l.size[i]; ++j)
-      if (!gen.draw('s', i, j, s[i][j])) return 0;
+  transcript ts(commit, proof, l.e0_off);
+  if (!ts.ok()) return 0;
+  scalar multiplier[detail::max_rings];  // M_i = 10^exp·4^i
+  for (int i = 0; i < rings; ++i)
+    multiplier[i] = scalar::from_u64(l.scale) * scalar::from_u64(uint64_t{1} << (2 * i));
 
-  // Every ring's k·G first, so that the constant-time multiplications do not mark where each
-  // ring's walk begins.
-  point last_point[detail::max_rings];
-  for (int i = 0; i < l.rings; ++i) last_point[i] = detail::mul_g(nctx, sec.nonce[i]);
-  for (int i = 0; i < l.rings; ++i) {
-    for (int j = static_cast<int>(sec.digit[i]) + 1; j < l.size[i]; ++j) {
-      scalar e;
-      if (!rs.step(i, j, last_point[i], e) || !rs.next(i, j, s[i][j], e, last_point[i])) return 0;
+  // Before the closing hash: every ring starts from k_i·G and takes size - 1 steps, member
+  // t = 1 .. size - 1; a step is kept only for the members after the digit, t > d_i.
+  for (int i = 0; i < rings; ++i) sec.work[i] = detail::mul_add(proj{}, detail::comb_g(), sec.nonce[i]);
+  encode_work(sec, rings, sec.current);
+  uint64_t fail = 0;
+  for (int t = 1; t < 4; ++t) {
+    int count = 0;  // the rings with a member t: a prefix, since only the last ring may be smaller
+    while (count < rings && l.size[count] > t) ++count;
+    for (int i = 0; i < count; ++i) {
+      uint64_t valid = ts.step(i, t, sec.current[i], sec.e[i]);
+      uint64_t real = 0 - less_than(sec.digit[i], static_cast<uint64_t>(t));
+      fail |= real & ~valid;
+      sec.work[i] = step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
     }
+    encode_work(sec, count, sec.next);
+    for (int i = 0; i < count; ++i)
+      select_bytes(0 - less_than(sec.digit[i], static_cast<uint64_t>(t)), sec.next[i], sec.current[i], 33);
   }
   unsigned char* e0 = proof + l.e0_off;
-  rs.close(last_point, e0);
-  for (int i = 0; i < l.rings; ++i) {
-    scalar e;
-    if (!rs.start(i, e0, e)) return 0;
-    for (int j = 0; j < static_cast<int>(sec.digit[i]); ++j) {
-      point r;
-      if (!rs.next(i, j, s[i][j], e, r) || !rs.step(i, j + 1, r, e)) return 0;
+  ts.close(sec.current, rings, e0);
+  declassify(e0, 32);  // the closing hash is part of the proof
+
+  // After it: every ring starts from its public challenge e_{i,0} and takes size - 1 steps,
+  // member t = 0 .. size - 2; a step is kept only for the members before the digit, t < d_i.
+  for (int i = 0; i < rings; ++i)
+    if (!ts.start(i, e0, sec.e[i])) return 0;
+  for (int t = 0; t < 3; ++t) {
+    int count = 0;
+    while (count < rings && l.size[count] > t + 1) ++count;
+    for (int i = 0; i < count; ++i)
+      sec.work[i] = step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
+    encode_work(sec, count, sec.next);
+    for (int i = 0; i < count; ++i) {
+      scalar e;
+      uint64_t valid = ts.step(i, t + 1, sec.next[i], e);
+      uint64_t real = 0 - less_than(static_cast<uint64_t>(t), sec.digit[i]);
+      fail |= real & ~valid;
+      sec.e[i] = scalar::select(real & 1, e, sec.e[i]);
+      wipe(&e, sizeof e);
     }
-    // The known key: member d_i is b_i·G, so s = k + e·b_i closes the ring.
-    scalar closing = sec.nonce[i] + e * sec.blind[i];
-    for (int j = 0; j < l.size[i]; ++j)
-      s[i][j] = scalar::select(static_cast<uint64_t>(j) == sec.digit[i], closing, s[i][j]);
-    detail::wipe(&closing, sizeof closing);
   }
+  // The known key closes each ring: member d_i is b_i·G, so s = k_i + e·b_i.
+  for (int i = 0; i < rings; ++i) {
+    scalar closing = sec.nonce[i] + sec.e[i] * sec.blind[i];
+    for (int j = 0; j < l.size[i]; ++j)
+      sec.s[i][j] = scalar::select(equal_mask_u64(sec.digit[i], static_cast<uint64_t>(j)) & 1, closing, sec.s[i][j]);
+    wipe(&closing, sizeof closing);
+  }
+  // A real challenge out of range (probability about 2^-128) fails the signing.
+  if (declassify(fail)) return 0;
   unsigned char* out = proof + l.s_off;
-  for (int i = 0; i < l.rings; ++i)
-    for (int j = 0; j < l.size[i]; ++j, out += 32) s[i][j].to_bytes(out);
+  for (int i = 0; i < rings; ++i)
+    for (int j = 0; j < l.size[i]; ++j, out += 32) sec.s[i][j].to_bytes(out);
+  declassify(proof + l.s_off, l.total - l.s_off);  // the finished proof is public
   *plen = static_cast<int>(l.total);
   return 1;
 }
@@ -383,28 +461,30 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
                               const unsigned char* blind, const unsigned char* nonce, int exp,
                               int min_bits, uint64_t value) {
   if (!ctx || !commit || !blind) return 0;
+  const ::secp256k1_context* nctx = native(ctx);
   // A proof for a commitment that `blind` and `value` do not open would only fail to verify.
+  point c;
+  if (!detail::parse_commitment(nctx, commit, c)) return 0;
   scalar b;
-  point check;
-  unsigned char check_bytes[33];
-  bool opens = scalar::from_bytes(blind, b) && detail::commit(native(ctx), b, value, check) &&
-               detail::write_commitment(native(ctx), check, check_bytes) &&
-               std::memcmp(check_bytes, commit, 33) == 0;
+  uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(blind, b));
+  uint64_t opens = valid & detail::equal_mask(detail::commit(nctx, b, value), detail::affine_of(nctx, c)) & 1;
   detail::wipe(&b, sizeof b);
-  return opens ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit, blind, nonce,
-                                                   exp, min_bits, value)
-               : 0;
+  // Whether they open it is the result the caller sees.
+  return declassify(opens) ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit, blind,
+                                                                nonce, exp, min_bits, value)
+                           : 0;
 }
 
 namespace {
 
 // Parses and verifies; on success `p` holds the proof and `challenges` every member's e.
 bool verify_full(const ::secp256k1_context* ctx, const unsigned char* commit, const unsigned char* proof,
-                 int plen, parsed& p, scalar (*challenges)[4]) {
-  point c;
+                 int plen, parsed& p, point& c, scalar (*challenges)[4]) {
   if (!commit || !detail::parse_commitment(ctx, commit, c) || !parse(ctx, proof, plen, p)) return false;
-  rings rs(ctx, p, c, commit, proof);
-  return rs.ok() && verify_rings(rs, p, proof + p.l.e0_off, challenges);
+  transcript ts(commit, proof, p.l.e0_off);
+  if (!ts.ok()) return false;
+  members ms(ctx, p, c);
+  return verify_rings(ctx, ts, ms, p, proof + p.l.e0_off, challenges);
 }
 
 }  // namespace
@@ -414,7 +494,8 @@ int secp256k1_rangeproof_verify(const secp256k1_context_t* ctx, uint64_t* min_va
                                 const unsigned char* proof, int plen) {
   if (!ctx || !min_value || !max_value) return 0;
   parsed p;
-  if (!verify_full(native(ctx), commit, proof, plen, p, nullptr)) return 0;
+  point c;
+  if (!verify_full(native(ctx), commit, proof, plen, p, c, nullptr)) return 0;
   *min_value = p.l.min;
   *max_value = p.l.max;
   return 1;
@@ -429,19 +510,22 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
   if (!ctx || !blind_out || !value_out || !outlen || !nonce || !min_value || !max_value) return 0;
   const ::secp256k1_context* nctx = native(ctx);
   parsed p;
+  point c;
   scalar challenges[detail::max_rings][4];
-  if (!verify_full(nctx, commit, proof, plen, p, challenges)) return 0;
+  if (!verify_full(nctx, commit, proof, plen, p, c, challenges)) return 0;
   const layout& l = p.l;
   *min_value = l.min;
   *max_value = l.max;
 
+  // The opened value and blind are secret: they meet only constant-time code until the
+  // final result.
   generator gen(nonce, commit, proof);
   if (!gen.ok()) return 0;
   secrets sec;
-  int last = l.rings - 1;
-  uint64_t value = 0;
+  const int last = l.rings - 1;
+  uint64_t& value = sec.value;
   scalar& blind = sec.sum;
-  int ok = 1;
+  uint64_t ok = 1;
   for (int i = 0; i < l.rings; ++i) {
     // The signer's member is the one whose s the generator did not make.
     uint64_t differing = 0, digit = 0;
@@ -449,36 +533,35 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
     for (int j = 0; j < l.size[i]; ++j) {
       scalar s;
       if (!gen.draw('s', i, j, s)) return 0;
-      uint64_t differs = !(s == p.s[i][j]);
+      uint64_t differs = 1 ^ static_cast<uint64_t>(s == p.s[i][j]);
       differing += differs;
       digit |= static_cast<uint64_t>(j) & (0 - differs);
       s_true = scalar::select(differs, p.s[i][j], s_true);
       e_true = scalar::select(differs, challenges[i][j], e_true);
     }
-    ok &= differing == 1;
+    ok &= detail::equal_mask_u64(differing, 1);
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;
     if (i < last) {
       if (!gen.draw('b', i, 0, sec.blind[i])) return 0;
       // The generator's blind must close the ring, or the nonce is not the signer's.
-      ok &= (sec.nonce[i] + e_true * sec.blind[i]) == s_true;
+      ok &= static_cast<uint64_t>((sec.nonce[i] + e_true * sec.blind[i]) == s_true);
     } else {
       // The last blind is implied by the commitment: solve s = k + e·b for it.
       sec.blind[i] = (s_true - sec.nonce[i]) * e_true.inverse();
     }
     blind = blind + sec.blind[i];
     value += digit * (l.scale << (2 * i));
+    detail::wipe(&s_true, sizeof s_true);
+    detail::wipe(&e_true, sizeof e_true);
   }
   value += l.min;
-  point check;
-  unsigned char check_bytes[33];
-  ok &= detail::commit(nctx, blind, value, check) && detail::write_commitment(nctx, check, check_bytes) &&
-        std::memcmp(check_bytes, commit, 33) == 0;
-  if (ok) {
-    blind.to_bytes(blind_out);
-    *value_out = value;
-    *outlen = 0;  // proofs made here carry no message
-  }
-  return ok;
+  ok &= detail::equal_mask(detail::commit(nctx, blind, value), detail::affine_of(nctx, c));
+  // Whether the nonce opens the proof is the result the caller sees.
+  if (!declassify(ok & 1)) return 0;
+  blind.to_bytes(blind_out);
+  *value_out = value;
+  *outlen = 0;  // proofs made here carry no message
+  return 1;
 }
 
 int secp256k1_rangeproof_info(const secp256k1_context_t* ctx, int* exp, int* mantissa,

@@ -1,106 +1,232 @@
 #pragma once
-// Integers modulo the secp256k1 field prime p, for adding public points in affine form with
-// one shared inversion. Only public values pass through here, so the code may branch.
+// Integers modulo the secp256k1 field prime p = 2^256 - 2^32 - 977, for points that hold
+// secrets as well as public ones. Every operation runs in constant time: fixed loop bounds, no
+// branch and no memory index that depends on a value.
+//
+// A value is any 256-bit number congruent to it modulo p (so 0 and p both stand for zero):
+// sums and products only fold what lies above 2^256 back in, since 2^256 = c (mod p), and
+// reduce fully only where the exact number is read (equality, parity, encoding).
 #include <cstdint>
+
+#include <immintrin.h>
 
 #include "rangeproof_scalar.hpp"
 
 namespace secp256k1_legacy::detail {
 
 struct field {
-  uint64_t v[4] = {0, 0, 0, 0};  // little-endian limbs, below p
+  using limb = unsigned long long;  // the type of the carry intrinsics
+  limb v[4] = {0, 0, 0, 0};         // little-endian
 
-  static constexpr uint64_t p[4] = {0xFFFFFFFEFFFFFC2Full, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull,
-                                    0xFFFFFFFFFFFFFFFFull};
-  static constexpr uint64_t c = 0x1000003D1ull;  // 2^256 - p
+  static constexpr limb c = 0x1000003D1ull;  // 2^256 - p
 
-  /// 32 big-endian bytes, which must encode a number below p (a library-written coordinate).
-  static field from_bytes(const unsigned char* b) {
+  static constexpr field from_u64(uint64_t x) {
     field f;
-    load_be(b, f.v);
+    f.v[0] = x;
     return f;
   }
-  void to_bytes(unsigned char* b) const { store_be(v, b); }
-  bool is_odd() const { return v[0] & 1; }
-  friend bool operator==(const field& a, const field& b) {
-    return a.v[0] == b.v[0] && a.v[1] == b.v[1] && a.v[2] == b.v[2] && a.v[3] == b.v[3];
+  /// Reads 32 big-endian bytes; returns 1 when they encode a number below p, else 0.
+  static uint64_t from_bytes(const unsigned char* b, field& out) {
+    uint64_t x[4];
+    load_be(b, x);
+    for (int i = 0; i < 4; ++i) out.v[i] = x[i];
+    field n = out.normalized();
+    return 1 & zero_word_mask((n.v[0] ^ out.v[0]) | (n.v[1] ^ out.v[1]) | (n.v[2] ^ out.v[2]) |
+                              (n.v[3] ^ out.v[3]));
+  }
+  /// The 32 big-endian bytes of the number below p.
+  void to_bytes(unsigned char* b) const {
+    field n = normalized();
+    uint64_t x[4] = {n.v[0], n.v[1], n.v[2], n.v[3]};
+    store_be(x, b);
+  }
+
+  uint64_t is_odd() const { return normalized().v[0] & 1; }
+  /// All ones when zero, else zero.
+  uint64_t zero_mask() const {
+    field n = normalized();
+    return zero_word_mask(n.v[0] | n.v[1] | n.v[2] | n.v[3]);
+  }
+  /// All ones when equal, else zero.
+  friend uint64_t equal_mask(const field& a, const field& b) { return (a - b).zero_mask(); }
+
+  /// `a` where `mask` is all ones, `b` where it is zero.
+  static field select(uint64_t mask, const field& a, const field& b) {
+    field r;
+    for (int i = 0; i < 4; ++i) r.v[i] = (a.v[i] & mask) | (b.v[i] & ~mask);
+    return r;
   }
 
   friend field operator+(const field& a, const field& b) {
-    uint64_t s[5];
-    s[4] = add_wide(a.v, b.v, s);
-    return reduce(s);
+    field r;
+    unsigned char k = 0;
+    for (int i = 0; i < 4; ++i) k = _addcarry_u64(k, a.v[i], b.v[i], &r.v[i]);
+    // A carry is worth c; adding it may carry once more, after which the value is small.
+    k = r.add_c(k);
+    r.add_c(k);
+    return r;
   }
   friend field operator-(const field& a, const field& b) {
-    // a + (p - b); p - b is below 2^256 and a + it below 2p.
-    field nb;
-    unsigned __int128 borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 d = static_cast<unsigned __int128>(p[i]) - b.v[i] - borrow;
-      nb.v[i] = static_cast<uint64_t>(d);
-      borrow = (d >> 64) & 1;
-    }
-    return a + nb;
+    field r;
+    unsigned char k = 0;
+    for (int i = 0; i < 4; ++i) k = _subborrow_u64(k, a.v[i], b.v[i], &r.v[i]);
+    // A borrow added 2^256 = c; take c away, which may borrow once more.
+    k = r.sub_c(k);
+    r.sub_c(k);
+    return r;
   }
+  friend field operator-(const field& a) { return field{} - a; }
+
   friend field operator*(const field& a, const field& b) {
-    uint64_t w[8];
+    limb w[8];
     mul_wide(a.v, b.v, w);
-    // hi·2^256 + lo = hi·c + lo (mod p)
-    uint64_t s[5];
-    unsigned __int128 carry = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 t = static_cast<unsigned __int128>(w[i + 4]) * c + w[i] + carry;
-      s[i] = static_cast<uint64_t>(t);
-      carry = t >> 64;
-    }
-    s[4] = static_cast<uint64_t>(carry);
-    return reduce(s);
+    return reduce_wide(w);
+  }
+  field square() const {
+    limb w[8];
+    square_wide(v, w);
+    return reduce_wide(w);
   }
 
-  /// a^(p-2) = a^-1 for a non-zero a.
-  field inverse() const {
-    const uint64_t e[4] = {p[0] - 2, p[1], p[2], p[3]};
-    field result, base = *this;
-    result.v[0] = 1;
-    for (int i = 0; i < 256; ++i) {
-      if ((e[i / 64] >> (i % 64)) & 1) result = result * base;
-      base = base * base;
+  /// a·k for a small k (below 2^32).
+  friend field mul_small(const field& a, uint32_t k) {
+    limb lo[4], hi[4];
+    for (int i = 0; i < 4; ++i) {
+      unsigned __int128 p = static_cast<unsigned __int128>(a.v[i]) * k;
+      lo[i] = static_cast<limb>(p);
+      hi[i] = static_cast<limb>(p >> 64);
     }
-    return result;
+    field r;
+    r.v[0] = lo[0];
+    unsigned char cy = 0;
+    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, lo[i], hi[i - 1], &r.v[i]);
+    r.fold_top(hi[3] + cy);
+    return r;
+  }
+
+  /// a^(p-2), the inverse of a non-zero a (zero for zero), by a fixed addition chain.
+  field inverse() const {
+    // p - 2 is 223 ones, a zero, 22 ones, then the bits 0000101101.
+    const field& x1 = *this;
+    field x2 = x1.square() * x1;
+    field x3 = x2.square() * x1;
+    field x6 = x3.pow2(3) * x3;
+    field x9 = x6.pow2(3) * x3;
+    field x11 = x9.pow2(2) * x2;
+    field x22 = x11.pow2(11) * x11;
+    field x44 = x22.pow2(22) * x22;
+    field x88 = x44.pow2(44) * x44;
+    field x176 = x88.pow2(88) * x88;
+    field x220 = x176.pow2(44) * x44;
+    field x223 = x220.pow2(3) * x3;
+    field t = x223.pow2(23) * x22;
+    t = t.pow2(5) * x1;
+    t = t.pow2(3) * x2;
+    return t.pow2(2) * x1;
   }
 
  private:
-  // s[4]·2^256 + s[0..4) below 2^256·2^64, brought below p.
-  static field reduce(uint64_t* s) {
-    while (s[4]) {
-      unsigned __int128 t = static_cast<unsigned __int128>(s[4]) * c;
-      s[4] = 0;
-      for (int i = 0; i < 4; ++i) {
-        t += s[i];
-        s[i] = static_cast<uint64_t>(t);
-        t >>= 64;
+  static uint64_t zero_word_mask(uint64_t o) { return ((o | (0 - o)) >> 63) - 1; }
+
+  // Adds k·c (k is 0 or 1); returns the carry out of 2^256.
+  unsigned char add_c(unsigned char k) {
+    unsigned char cy = _addcarry_u64(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
+    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, v[i], 0, &v[i]);
+    return cy;
+  }
+  // Takes away k·c (k is 0 or 1); returns the borrow.
+  unsigned char sub_c(unsigned char k) {
+    unsigned char b = _subborrow_u64(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
+    for (int i = 1; i < 4; ++i) b = _subborrow_u64(b, v[i], 0, &v[i]);
+    return b;
+  }
+
+  // The number below p.
+  field normalized() const {
+    // v >= p exactly when v + c carries out of 2^256; then v - p is that sum's low part.
+    field t = *this;
+    limb keep = 0 - static_cast<limb>(t.add_c(1));
+    return select(keep, t, *this);
+  }
+
+  field pow2(int n) const {
+    field r = *this;
+    for (int i = 0; i < n; ++i) r = r.square();
+    return r;
+  }
+
+  // Adds top·2^256 = top·c for top below 2^35.
+  void fold_top(limb top) {
+    unsigned __int128 p = static_cast<unsigned __int128>(top) * c;
+    unsigned char cy = _addcarry_u64(0, v[0], static_cast<limb>(p), &v[0]);
+    cy = _addcarry_u64(cy, v[1], static_cast<limb>(p >> 64), &v[1]);
+    cy = _addcarry_u64(cy, v[2], 0, &v[2]);
+    cy = _addcarry_u64(cy, v[3], 0, &v[3]);
+    // When that carried, what is left is below 2^68, so one more c cannot carry.
+    add_c(cy);
+  }
+
+  // w[0..8) = a·b
+  static void mul_wide(const limb* a, const limb* b, limb* w) {
+    for (int i = 0; i < 8; ++i) w[i] = 0;
+    for (int i = 0; i < 4; ++i) {
+      limb lo[4], hi[4];
+      for (int j = 0; j < 4; ++j) {
+        unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * b[j];
+        lo[j] = static_cast<limb>(p);
+        hi[j] = static_cast<limb>(p >> 64);
       }
-      s[4] = static_cast<uint64_t>(t);
+      // The row a[i]·b as five words, then added in at word i.
+      limb row[5];
+      row[0] = lo[0];
+      unsigned char cy = 0;
+      for (int j = 1; j < 4; ++j) cy = _addcarry_u64(cy, lo[j], hi[j - 1], &row[j]);
+      row[4] = hi[3] + cy;
+      cy = 0;
+      for (int j = 0; j < 5; ++j) cy = _addcarry_u64(cy, w[i + j], row[j], &w[i + j]);
     }
-    field f;
-    for (int i = 0; i < 4; ++i) f.v[i] = s[i];
-    // At most one subtraction: the value is below 2^256 < 2p.
-    bool ge = true;
-    for (int i = 3; i >= 0; --i) {
-      if (f.v[i] != p[i]) {
-        ge = f.v[i] > p[i];
-        break;
+  }
+
+  // w[0..8) = a·a: the six cross products once, doubled, then the four squares.
+  static void square_wide(const limb* a, limb* w) {
+    limb x[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+      unsigned char cy = 0;
+      for (int j = i + 1; j < 4; ++j) {
+        unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[j];
+        unsigned char low = _addcarry_u64(0, x[i + j], static_cast<limb>(p), &x[i + j]);
+        // A product's high word is at most 2^64 - 2, so adding the carry cannot overflow.
+        cy = _addcarry_u64(cy, x[i + j + 1], static_cast<limb>(p >> 64) + low, &x[i + j + 1]);
       }
+      for (int j = i + 5; j < 8; ++j) cy = _addcarry_u64(cy, x[j], 0, &x[j]);
     }
-    if (ge) {
-      unsigned __int128 borrow = 0;
-      for (int i = 0; i < 4; ++i) {
-        unsigned __int128 d = static_cast<unsigned __int128>(f.v[i]) - p[i] - borrow;
-        f.v[i] = static_cast<uint64_t>(d);
-        borrow = (d >> 64) & 1;
-      }
+    for (int i = 7; i > 0; --i) x[i] = (x[i] << 1) | (x[i - 1] >> 63);
+    x[0] <<= 1;
+    unsigned char cy = 0;
+    for (int i = 0; i < 4; ++i) {
+      unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[i];
+      cy = _addcarry_u64(cy, x[2 * i], static_cast<limb>(p), &w[2 * i]);
+      cy = _addcarry_u64(cy, x[2 * i + 1], static_cast<limb>(p >> 64), &w[2 * i + 1]);
     }
-    return f;
+  }
+
+  // w[0..8), a product of two numbers below 2^256, brought below 2^256.
+  static field reduce_wide(const limb* w) {
+    limb lo[4], hi[4];
+    for (int i = 0; i < 4; ++i) {
+      unsigned __int128 p = static_cast<unsigned __int128>(w[i + 4]) * c;
+      lo[i] = static_cast<limb>(p);
+      hi[i] = static_cast<limb>(p >> 64);
+    }
+    field r;
+    unsigned char cy = 0;
+    for (int i = 0; i < 4; ++i) cy = _addcarry_u64(cy, w[i], lo[i], &r.v[i]);
+    limb top = cy;
+    cy = 0;
+    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, r.v[i], hi[i - 1], &r.v[i]);
+    top += hi[3] + cy;  // below 2^34
+    r.fold_top(top);
+    return r;
   }
 };
 

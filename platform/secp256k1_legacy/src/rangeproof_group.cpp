@@ -10,6 +10,8 @@
 #include <openssl/sha.h>
 #include <secp256k1_recovery.h>
 
+#include <vorn/core/ctime.hpp>
+
 namespace secp256k1_legacy::detail {
 namespace {
 
@@ -75,15 +77,24 @@ point mul_g(const ::secp256k1_context* ctx, const scalar& x) {
   return r;
 }
 
-point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
+point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
   point r;
   if (p.inf || x.is_zero()) return r;
   unsigned char b[32];
   x.to_bytes(b);
   r.pk = p.pk;
   r.inf = !::secp256k1_ec_pubkey_tweak_mul(ctx, &r.pk, b);
-  wipe(b, sizeof b);
   return r;
+}
+
+affine affine_of(const ::secp256k1_context* ctx, const point& p) {
+  unsigned char xy[65];
+  size_t len = sizeof xy;
+  (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED);
+  affine a;
+  (void)field::from_bytes(xy + 1, a.x);
+  (void)field::from_bytes(xy + 33, a.y);
+  return a;
 }
 
 compressed compress(const ::secp256k1_context* ctx, const point& p) {
@@ -113,13 +124,13 @@ void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, s
     unsigned char xy[65];
     size_t len = 65;
     (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &a[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    ax[k] = field::from_bytes(xy + 1);
-    ay[k] = field::from_bytes(xy + 33);
+    (void)field::from_bytes(xy + 1, ax[k]);
+    (void)field::from_bytes(xy + 33, ay[k]);
     len = 65;
     (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &b[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    bx[k] = field::from_bytes(xy + 1);
-    by[k] = field::from_bytes(xy + 33);
-    if (ax[k] == bx[k]) {
+    (void)field::from_bytes(xy + 1, bx[k]);
+    (void)field::from_bytes(xy + 33, by[k]);
+    if (equal_mask(ax[k], bx[k])) {
       out[k] = compress(ctx, add(ctx, a[k], b[k]));
       continue;
     }
@@ -153,7 +164,14 @@ bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scal
   // has bit 1) and the parity in bit 0. With R = P, s' = -e·r and z = -s·r it yields s·G - e·P.
   const unsigned char* ser = p.ser;
   scalar r = scalar::from_bytes_mod(ser + 1);
-  if (r.is_zero()) return false;
+  if (r.is_zero()) {
+    // P's X is n itself, a point on the curve that no signature can name: two plain calls.
+    point q;
+    if (!::secp256k1_ec_pubkey_parse(ctx, &q.pk, ser, 33)) return false;
+    q.inf = false;
+    out = add(ctx, mul_g(ctx, s), mul_pub(ctx, q, -e));
+    return true;
+  }
   scalar tmp;
   int recid = (ser[0] == 0x03 ? 1 : 0) | (scalar::from_bytes(ser + 1, tmp) ? 0 : 2);
   unsigned char sig[64], msg[32];
@@ -184,34 +202,26 @@ bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, po
   return !out.inf;
 }
 
-bool commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value, point& out) {
-  // value·H = (value + 2^64)·H - 2^64·H: the multiplier is never zero, so no branch on the
-  // value is needed.
-  static const point offset = [&] {
-    scalar two64;
-    two64.v[1] = 1;
-    return negate(ctx, mul_ct(ctx, generator_h(ctx), two64));
-  }();
-  scalar shifted = scalar::from_u64(value);
-  shifted.v[1] = 1;
-  point vh = mul_ct(ctx, generator_h(ctx), shifted);
-  if (vh.inf) return false;
-  point bg = mul_g(ctx, blind);
-  const ::secp256k1_pubkey* ins[3] = {&vh.pk, &offset.pk, &bg.pk};
-  out.inf = !::secp256k1_ec_pubkey_combine(ctx, &out.pk, ins, bg.inf ? 2 : 3);
-  return !out.inf;
+proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value) {
+  return mul_gh(ctx, blind, scalar::from_u64(value), 16);
+}
+
+bool write_commitment(const proj& c, unsigned char out[33]) {
+  affine a;
+  uint64_t inf;
+  to_affine(&c, 1, &a, &inf);
+  // A finished commitment is public.
+  vorn::ctime::declassify(&a, sizeof a);
+  vorn::ctime::declassify(&inf, sizeof inf);
+  if (inf) return false;
+  compress(a, 0, out);
+  out[0] = static_cast<unsigned char>(commitment_prefix | (out[0] & 1));
+  return true;
 }
 
 bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out) {
   if ((in[0] & 0xFE) != commitment_prefix) return false;
   return lift(ctx, in + 1, in[0] & 1, out);
-}
-
-bool write_commitment(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]) {
-  if (p.inf) return false;
-  serialize(ctx, p, out);
-  out[0] = static_cast<unsigned char>(commitment_prefix | (out[0] & 1));
-  return true;
 }
 
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
@@ -220,7 +230,7 @@ const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
   std::call_once(once[exp], [&] {
     uint64_t scale = 1;
     for (int i = 0; i < exp; ++i) scale *= 10;
-    point cur = mul_ct(ctx, generator_h(ctx), scalar::from_u64(scale));
+    point cur = mul_pub(ctx, generator_h(ctx), scalar::from_u64(scale));
     for (int i = 0; i < max_rings; ++i) {
       h_row& row = rows[exp][i];
       row.pos[0] = cur;
@@ -228,6 +238,7 @@ const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
       row.pos[2] = add(ctx, row.pos[1], cur);
       row.pos[3] = add(ctx, row.pos[1], row.pos[1]);
       for (int j = 0; j < 4; ++j) row.neg[j] = negate(ctx, row.pos[j]);
+      for (int j = 1; j < 4; ++j) row.digit[j] = proj::from(affine_of(ctx, row.pos[j - 1]));
       cur = row.pos[3];
     }
   });

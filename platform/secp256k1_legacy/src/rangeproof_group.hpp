@@ -1,6 +1,8 @@
 #pragma once
-// Points, the second generator H, the commitment encoding and the hashes shared by the
-// commitment and range-proof calls. The current library cannot represent the point at
+// Public points, the second generator H, the commitment encoding and the hashes shared by the
+// commitment and range-proof calls. A `point` is the current library's, handled by its fast
+// variable-time calls, so it only ever holds public data; points that still hold secrets are
+// the layer's own (rangeproof_point.hpp). The library cannot represent the point at
 // infinity, so `point` carries it as a flag and every sum handles it explicitly.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "context.hpp"
+#include "rangeproof_point.hpp"
 #include "rangeproof_scalar.hpp"
 
 namespace secp256k1_legacy::detail {
@@ -32,10 +35,12 @@ point negate(const ::secp256k1_context* ctx, const point& a);
 /// skipped and an infinite result is reported as such.
 point sum(const ::secp256k1_context* ctx, const point* pts, size_t count);
 
-/// x·G through the library's constant-time generator multiplication; zero gives infinity.
+/// x·G for a public x (zero gives infinity).
 point mul_g(const ::secp256k1_context* ctx, const scalar& x);
-/// x·P through the library's constant-time variable-base multiplication.
-point mul_ct(const ::secp256k1_context* ctx, const point& p, const scalar& x);
+/// x·P for public x and P, through the library's variable-time multiplication.
+point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x);
+/// The affine coordinates of a public point (which must not be infinity).
+affine affine_of(const ::secp256k1_context* ctx, const point& p);
 
 /// A public point in the form the recovery call reads: compressed bytes, or infinity.
 struct compressed {
@@ -51,8 +56,8 @@ void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, s
                compressed* out);
 
 /// s·G - e·P for public s, e and P: one variable-time double multiplication through the
-/// library's recovery call. False when it cannot be computed (P's X is n, a case no honest
-/// input reaches).
+/// library's recovery call (two plain calls when P's X is n, which recovery cannot take).
+/// False only when `p` is not a point.
 bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scalar& s,
                  const scalar& e, point& out);
 
@@ -61,19 +66,21 @@ void serialize(const ::secp256k1_context* ctx, const point& p, unsigned char out
 /// Lifts a point from its X coordinate and Y parity; false when X is not on the curve.
 bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, point& out);
 
-/// C = blind·G + value·H with the value handled in constant time; false when the result is
-/// infinity (blind and value both zero).
-bool commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value, point& out);
+/// C = blind·G + value·H, in constant time.
+proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value);
+/// Writes a commitment that is now public; false for infinity, which has no encoding. The
+/// point is marked public for the constant-time check before anything reads it.
+bool write_commitment(const proj& c, unsigned char out[33]);
 /// Reads a 33-byte commitment; false for a wrong prefix or an X that is not on the curve.
 bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out);
-/// Writes a commitment; false for infinity, which has no encoding.
-bool write_commitment(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]);
 
 /// The multiples of H that the rings of exponent `exp` (0..18) need, computed once:
-/// row i holds j·10^exp·4^i·H for j = 1..4 and its negations.
+/// row i holds j·10^exp·4^i·H for j = 1..4, its negations, and j = 0..3 in the layer's own
+/// form for selection by a secret digit.
 struct h_row {
-  point pos[4];  // (j+1)·M_i·H
-  point neg[4];  // -(j+1)·M_i·H
+  point pos[4];   // (j+1)·M_i·H
+  point neg[4];   // -(j+1)·M_i·H
+  proj digit[4];  // j·M_i·H, j = 0..3
 };
 constexpr int max_rings = 32;
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp);

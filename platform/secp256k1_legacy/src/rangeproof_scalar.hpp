@@ -1,9 +1,10 @@
 #pragma once
-// Integers modulo the secp256k1 group order n, for blinding factors, nonces and ring values.
-// The current library's public API offers scalar arithmetic only for non-zero secret keys,
-// while blind sums and digit blinds may legitimately be zero, so the arithmetic lives here.
-// Every operation except `inverse` runs in constant time: fixed loop bounds, no branch and no
-// memory index that depends on a value.
+// Integers modulo the secp256k1 group order n, for blinding factors, nonces and ring values,
+// and the 64-bit arithmetic of a secret amount. The current library's public API offers
+// scalar arithmetic only for non-zero secret keys, while blind sums and digit blinds may
+// legitimately be zero, so the arithmetic lives here. Everything runs in constant time (fixed
+// loop bounds, no branch and no memory index that depends on a value) except what says it is
+// for public values.
 #include <cstdint>
 #include <cstring>
 
@@ -43,6 +44,59 @@ inline void mul_wide(const uint64_t* a, const uint64_t* b, uint64_t* w) {
     }
     w[i + 4] = static_cast<uint64_t>(carry);
   }
+}
+
+/// 1 when a < b, else 0.
+inline uint64_t less_than(uint64_t a, uint64_t b) {
+  return static_cast<uint64_t>((static_cast<unsigned __int128>(a) - b) >> 64) & 1;
+}
+/// All ones when a == b, else zero.
+inline uint64_t equal_mask_u64(uint64_t a, uint64_t b) {
+  uint64_t d = a ^ b;
+  return ((d | (0 - d)) >> 63) - 1;
+}
+/// `a` when `mask` is all ones, `b` when it is zero.
+inline uint64_t select_u64(uint64_t mask, uint64_t a, uint64_t b) { return (a & mask) | (b & ~mask); }
+
+/// The number of significant bits of x (0 for 0), without a branch or a bit-scan instruction.
+inline uint64_t bit_length(uint64_t x) {
+  uint64_t n = 0;
+  for (int s = 32; s > 0; s >>= 1) {
+    uint64_t y = x >> s;
+    uint64_t nonzero = 0 - ((y | (0 - y)) >> 63);
+    n |= static_cast<uint64_t>(s) & nonzero;
+    x = select_u64(nonzero, y, x);
+  }
+  return n + x;  // x is now 0 or 1
+}
+
+/// 10^e for e = 0..19.
+constexpr uint64_t pow10(int e) {
+  uint64_t r = 1;
+  for (int i = 0; i < e; ++i) r *= 10;
+  return r;
+}
+
+/// q = x / 10^e and r = x mod 10^e for e = 0..18, by a multiplication with the reciprocal
+/// floor((2^64 - 1) / 10^e): the hardware divider's time depends on its operands. The
+/// product's high word is the quotient or one less, which a masked step corrects.
+inline void divide_pow10(uint64_t x, int e, uint64_t& q, uint64_t& r) {
+  static constexpr auto reciprocals = [] {
+    struct table {
+      uint64_t d[19], m[19];
+    } t{};
+    for (int i = 0; i < 19; ++i) {
+      t.d[i] = pow10(i);
+      t.m[i] = ~uint64_t{0} / t.d[i];
+    }
+    return t;
+  }();
+  const uint64_t d = reciprocals.d[e];
+  q = static_cast<uint64_t>((static_cast<unsigned __int128>(x) * reciprocals.m[e]) >> 64);
+  r = x - q * d;
+  uint64_t short_by_one = 0 - (less_than(r, d) ^ 1);
+  q += 1 & short_by_one;
+  r -= d & short_by_one;
 }
 
 struct scalar {
@@ -137,8 +191,8 @@ struct scalar {
     return r;
   }
 
-  /// The inverse of a non-zero value (zero for zero), by Fermat's little theorem. Its time
-  /// depends on nothing but the fixed exponent, yet it is only used on public values.
+  /// The inverse of a non-zero value (zero for zero), by Fermat's little theorem: its time
+  /// depends on nothing but the fixed exponent.
   scalar inverse() const {
     // n - 2
     const uint64_t e[4] = {n[0] - 2, n[1], n[2], n[3]};

@@ -1,10 +1,21 @@
 // Keys, compact signatures, recovery and tweaks of the older API, each a parse, one call of
 // the current library and a serialization. Arguments the current library would report to
 // its abort-by-default illegal-argument callback are refused here with 0 instead.
+//
+// Secrets meet only the library's constant-time calls: key creation, signing and, for a
+// multiplication by a secret, its Diffie-Hellman multiplication. What those calls hand back
+// (a public key, a finished signature, a validity result) is public and marked so for the
+// constant-time check before the library's variable-time encoders read it.
+#include <cstring>
+
 #include <secp256k1.h>
+#include <secp256k1_ecdh.h>
 #include <secp256k1_recovery.h>
 
+#include <vorn/core/ctime.hpp>
+
 #include "context.hpp"
+#include "rangeproof_group.hpp"
 
 namespace secp256k1_legacy {
 namespace {
@@ -29,7 +40,8 @@ bool serialize(const secp256k1_context_t* ctx, unsigned char* out, int* len,
   return true;
 }
 
-/// Applies `op` with `tweak` to the key of `len` bytes at `pubkey`, rewriting it in its form.
+/// Applies `op` with the public `tweak` to the key of `len` bytes at `pubkey`, rewriting it in
+/// its form.
 int tweak_in_place(const secp256k1_context_t* ctx, unsigned char* pubkey, int len,
                    const unsigned char* tweak,
                    int (*op)(const ::secp256k1_context*, ::secp256k1_pubkey*,
@@ -39,6 +51,14 @@ int tweak_in_place(const secp256k1_context_t* ctx, unsigned char* pubkey, int le
   int out_len = len;
   return parse(ctx, &key, pubkey, len) && op(native(ctx), &key, tweak) &&
          serialize(ctx, pubkey, &out_len, key, len == 33);
+}
+
+// Hands the product of a Diffie-Hellman multiplication back as it is: x then y, 64 bytes,
+// which the library has already brought to their canonical form in constant time.
+int copy_point(unsigned char* out, const unsigned char* x32, const unsigned char* y32, void*) {
+  std::memcpy(out, x32, 32);
+  std::memcpy(out + 32, y32, 32);
+  return 1;
 }
 
 // Carries an older-signature nonce function through the current library's signing.
@@ -62,7 +82,10 @@ int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pu
                                int* pubkeylen, const unsigned char* seckey, int compressed) {
   if (!ctx || !pubkey || !pubkeylen || !seckey) return 0;
   ::secp256k1_pubkey key;
-  if (!::secp256k1_ec_pubkey_create(native(ctx), &key, seckey)) return 0;
+  int ok = ::secp256k1_ec_pubkey_create(native(ctx), &key, seckey);
+  // The validity of the secret decides the result; the key made from it is public.
+  if (!vorn::ctime::declassify(ok)) return 0;
+  vorn::ctime::declassify(&key, sizeof key);
   return serialize(ctx, pubkey, pubkeylen, key, compressed != 0);
 }
 
@@ -73,9 +96,11 @@ int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned 
   if (!ctx || !msg32 || !sig64 || !seckey || !recid) return 0;
   nonce_adapter adapter{noncefp ? noncefp : secp256k1_nonce_function_default, ndata};
   ::secp256k1_ecdsa_recoverable_signature sig;
-  if (!::secp256k1_ecdsa_sign_recoverable(native(ctx), &sig, msg32, seckey, adapt_nonce,
-                                          &adapter))
-    return 0;
+  int ok = ::secp256k1_ecdsa_sign_recoverable(native(ctx), &sig, msg32, seckey, adapt_nonce,
+                                              &adapter);
+  // A finished signature is public, and so is whether signing succeeded.
+  if (!vorn::ctime::declassify(ok)) return 0;
+  vorn::ctime::declassify(&sig, sizeof sig);
   return ::secp256k1_ecdsa_recoverable_signature_serialize_compact(native(ctx), sig64, recid,
                                                                    &sig);
 }
@@ -107,7 +132,34 @@ int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx, unsigned char*
 
 int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
                                   int pubkeylen, const unsigned char* tweak) {
-  return tweak_in_place(ctx, pubkey, pubkeylen, tweak, ::secp256k1_ec_pubkey_tweak_mul);
+  // The tweak is a secret (a private key, for a shared secret), and so is the product.
+  if (!ctx || !tweak) return 0;
+  ::secp256k1_pubkey key;
+  if (!parse(ctx, &key, pubkey, pubkeylen)) return 0;
+  // The library refuses a zero or out-of-range scalar; such a tweak is replaced by one
+  // without a branch, and refused afterwards by its validity alone.
+  detail::scalar t;
+  uint64_t valid = static_cast<uint64_t>(detail::scalar::from_bytes(tweak, t)) & ~t.zero_mask() & 1;
+  t = detail::scalar::select(valid, t, detail::scalar::from_u64(1));
+  unsigned char scalar[32], xy[64];
+  t.to_bytes(scalar);
+  valid &= static_cast<uint64_t>(::secp256k1_ecdh(native(ctx), xy, &key, scalar, copy_point, nullptr));
+  detail::wipe(&t, sizeof t);
+  detail::wipe(scalar, sizeof scalar);
+  // Whether the tweak was valid is the result the caller sees.
+  if (!vorn::ctime::declassify(valid)) {
+    detail::wipe(xy, sizeof xy);
+    return 0;
+  }
+  if (pubkeylen == 33) {
+    pubkey[0] = static_cast<unsigned char>(0x02 | (xy[63] & 1));
+    std::memcpy(pubkey + 1, xy, 32);
+  } else {
+    pubkey[0] = 0x04;
+    std::memcpy(pubkey + 1, xy, 64);
+  }
+  detail::wipe(xy, sizeof xy);
+  return 1;
 }
 
 }  // namespace secp256k1_legacy

@@ -8,8 +8,9 @@
 // then X big-endian. The prefixes differ from a public key's 0x02 and 0x03 so that neither
 // is mistaken for the other. Blinding factors and nonces are 32-byte big-endian numbers.
 //
-// Secrets (blinds, values, nonces, digits) only meet the current library's constant-time
-// calls and this layer's constant-time scalar arithmetic; public data may take faster paths.
+// Secrets (blinds, values, nonces, digits) only meet this layer's constant-time field, point
+// and scalar arithmetic; public data (a tally, a proof being verified) takes the current
+// library's faster variable-time calls.
 #include <cstdint>
 
 #include <secp256k1_legacy/secp256k1.hpp>
@@ -46,11 +47,14 @@ int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
 /// `proof`; `*plen` is the buffer's capacity on entry and the proof's length on return.
 /// The value minus `min_value` is scaled by 10^exp (`exp` -1..18; -1 proves the value exactly)
 /// and proven with at least `min_bits` (0..64) mantissa bits; the low digits below 10^exp join
-/// the public minimum. Every random choice comes from `nonce` (32 bytes), so that
-/// secp256k1_rangeproof_rewind with the same nonce can open the proof.
-/// Returns 0 when `value` is below `min_value`, `exp` or `min_bits` is out of range, the
-/// range's maximum would exceed 2^64 - 1, `blind` is not below the group order, `commit` is
-/// not the commitment to `value` with `blind`, or the buffer is too small.
+/// the public minimum. When `min_bits` asks for a range that would end above 2^64 - 1, the
+/// widest mantissa whose range ends at or below it is used instead. Every random choice comes
+/// from `nonce` (32 bytes), so that secp256k1_rangeproof_rewind with the same nonce can open
+/// the proof. Runs in constant time in the value, the blind and the nonce.
+/// Returns 0 when `value` is below `min_value`, `exp` or `min_bits` is out of range, no range
+/// of the exponent that ends at or below 2^64 - 1 covers the value, `blind` is not below the
+/// group order, `commit` is not the commitment to `value` with `blind`, or the buffer is too
+/// small.
 [[nodiscard]]
 int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
                               uint64_t min_value, const unsigned char* commit,

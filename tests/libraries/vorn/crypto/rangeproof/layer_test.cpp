@@ -1,4 +1,5 @@
 // Commitments and range proofs through the legacy layer, with a context of its own.
+#include <array>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include <secp256k1_legacy/commitment.hpp>
 
+#include "rangeproof_field.hpp"
 #include "rangeproof_group.hpp"
+#include "rangeproof_point.hpp"
 #include "rangeproof_scalar.hpp"
 
 namespace {
@@ -22,6 +25,7 @@ using bytes = std::vector<unsigned char>;
 
 constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
 const char* order_hex = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364141";
+const char* prime_hex = "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2F";
 
 struct key32 {
   unsigned char b[32] = {};
@@ -140,6 +144,133 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
   BN_CTX_free(bn);
 }
 
+TEST(Field, AgreesWithOpenSslModuloThePrime) {
+  using detail::field;
+  BN_CTX* bn = BN_CTX_new();
+  BIGNUM *p = nullptr, *a = BN_new(), *b = BN_new(), *r = BN_new(), *got = BN_new();
+  BN_hex2bn(&p, prime_hex);
+  auto to_bn = [](const field& f, BIGNUM* out) {
+    unsigned char buf[32];
+    f.to_bytes(buf);
+    BN_bin2bn(buf, 32, out);
+  };
+  // Edges where the folds and the final subtraction of the reduction carry.
+  std::vector<key32> values = {key32{}, key32::of(0, 1), key32::of(0, 2),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2E"),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2D"),
+                               key32::hex("0000000000000000000000000000000000000000000000000000000100000000"),
+                               key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFE18"),
+                               key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
+  for (int i = 0; i < 200; ++i) {
+    key32 k;
+    RAND_bytes(k.b, 32);
+    values.push_back(k);
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    field x, y;
+    if (!field::from_bytes(values[i].b, x)) continue;  // a random value at or above p
+    ASSERT_TRUE(field::from_bytes(values[(i * 5 + 1) % 8].b, y));
+    to_bn(x, a);
+    to_bn(y, b);
+    BN_mod_mul(r, a, b, p, bn);
+    to_bn(x * y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_add(r, a, b, p, bn);
+    to_bn(x + y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_sub(r, a, b, p, bn);
+    to_bn(x - y, got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_mod_sqr(r, a, p, bn);
+    to_bn(x.square(), got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    BN_set_word(b, 21);
+    BN_mod_mul(r, a, b, p, bn);
+    to_bn(mul_small(x, 21), got);
+    EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    if (!x.zero_mask()) {
+      BN_mod_inverse(r, a, p, bn);
+      to_bn(x.inverse(), got);
+      EXPECT_EQ(BN_cmp(got, r), 0) << i;
+    }
+  }
+  field f;
+  EXPECT_FALSE(field::from_bytes(key32::hex(prime_hex).b, f));
+  EXPECT_TRUE(field{}.inverse().zero_mask());
+  BN_free(p), BN_free(a), BN_free(b), BN_free(r), BN_free(got);
+  BN_CTX_free(bn);
+}
+
+TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
+  // Secret points are added, doubled, multiplied and encoded by the layer's own code; each
+  // result must equal the library's, including the cases a complete formula exists for: a
+  // doubling, a sum at infinity and infinity on either side.
+  using namespace detail;
+  using encoded = std::array<unsigned char, 33>;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  auto library_gh = [&](const scalar& a, const scalar& b) {
+    point ag = mul_g(native, a), bh = mul_pub(native, generator_h(native), b);
+    encoded out;
+    std::memcpy(out.data(), compress(native, add(native, ag, bh)).ser, 33);
+    return out;
+  };
+  auto ours = [](const proj& p) {
+    affine a;
+    uint64_t inf;
+    to_affine(&p, 1, &a, &inf);
+    encoded out;
+    detail::compress(a, inf, out.data());
+    return out;
+  };
+  const encoded infinity_bytes{};
+  std::vector<std::pair<scalar, scalar>> pairs = {{scalar::from_u64(1), scalar{}},
+                                                  {scalar{}, scalar::from_u64(1)},
+                                                  {-scalar::from_u64(1), scalar::from_u64(u64_max)},
+                                                  {scalar::from_u64(15), scalar::from_u64(16)}};
+  for (int i = 0; i < 20; ++i) {
+    key32 a, b;
+    RAND_bytes(a.b, 32);
+    RAND_bytes(b.b, 32);
+    pairs.push_back({scalar::from_bytes_mod(a.b), scalar::from_bytes_mod(b.b)});
+  }
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const auto& [a, b] = pairs[i];
+    EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
+  }
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)), library_gh(scalar{}, scalar::from_u64(77)));
+
+  scalar x = pairs[5].first, y = pairs[6].first;
+  proj p = mul_gh(native, x, scalar{}), q = mul_gh(native, y, scalar{}), inf;
+  affine qa;
+  uint64_t qinf;
+  to_affine(&q, 1, &qa, &qinf);
+  const encoded sum = library_gh(x + y, scalar{}), two_x = library_gh(x + x, scalar{});
+  EXPECT_EQ(ours(p + q), sum);
+  EXPECT_EQ(ours(p + qa), sum);
+  EXPECT_EQ(ours(p + p), two_x);
+  EXPECT_EQ(ours(twice(p)), two_x);
+  EXPECT_EQ(ours(twice(inf)), infinity_bytes);
+  EXPECT_EQ(ours(p + -p), infinity_bytes);
+  EXPECT_EQ(ours(q + -proj::from(qa)), infinity_bytes);
+  EXPECT_EQ(ours(-q + qa), infinity_bytes);
+  EXPECT_EQ(ours(inf + p), ours(p));
+  EXPECT_EQ(ours(p + inf), ours(p));
+  EXPECT_EQ(ours(inf + qa), ours(q));
+  // Equality with an affine point, and a batch conversion with infinity in the middle.
+  EXPECT_EQ(equal_mask(q, qa), ~uint64_t{0});
+  EXPECT_EQ(equal_mask(p, qa), 0u);
+  EXPECT_EQ(equal_mask(inf, qa), 0u);
+  proj batch[] = {p, inf, q};
+  affine out[3];
+  uint64_t infinity[3];
+  to_affine(batch, 3, out, infinity);
+  EXPECT_EQ(infinity[0] | infinity[2], 0u);
+  EXPECT_EQ(infinity[1], ~uint64_t{0});
+  EXPECT_EQ(equal_mask(q, out[2]), ~uint64_t{0});
+  EXPECT_EQ(equal_mask(p, out[0]), ~uint64_t{0});
+}
+
 TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
   // Ring members are built with this batch; a wrong sum would let prover and verifier agree
   // on the wrong ring, so it is checked against the library's own addition.
@@ -147,9 +278,9 @@ TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
   const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
   std::vector<point> a, b;
   for (int i = 1; i <= 40; ++i) {
-    point p, q;
-    ASSERT_TRUE(detail::commit(native, scalar::from_u64(1000 + i), 7 * i, p));
-    ASSERT_TRUE(detail::commit(native, scalar::from_u64(i), 0, q));
+    point p = add(native, mul_g(native, scalar::from_u64(1000 + i)),
+                  mul_pub(native, generator_h(native), scalar::from_u64(7 * i)));
+    point q = mul_g(native, scalar::from_u64(i));
     a.push_back(p);
     b.push_back(q);
   }
@@ -171,6 +302,97 @@ TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
   EXPECT_EQ(0, std::memcmp(q.ser, want.ser, 33));
   EXPECT_TRUE(sum(native, through, 2).inf);
   EXPECT_TRUE(sum(native, through + 3, 1).inf);
+}
+
+TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
+  // The multiplication by a secret runs on the constant-time Diffie-Hellman call; its bytes and
+  // its failures must be those of the library's tweak multiplication.
+  secp256k1_context* native = ::secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  key32 base = key32::of(0x2B);
+  secp256k1_pubkey pk;
+  ASSERT_TRUE(::secp256k1_ec_pubkey_create(native, &pk, base.b));
+  std::vector<key32> tweaks = {key32::of(0, 1), key32::of(0x3C),
+                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
+  for (int i = 0; i < 8; ++i) {
+    key32 k;
+    RAND_bytes(k.b, 32);
+    k.b[0] &= 0x7F;
+    tweaks.push_back(k);
+  }
+  for (size_t form : {size_t{33}, size_t{65}}) {
+    bytes ser(form);
+    size_t len = form;
+    ::secp256k1_ec_pubkey_serialize(native, ser.data(), &len, &pk,
+                                    form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+    for (const key32& t : tweaks) {
+      secp256k1_pubkey want = pk;
+      ASSERT_TRUE(::secp256k1_ec_pubkey_tweak_mul(native, &want, t.b));
+      bytes want_ser(form);
+      len = form;
+      ::secp256k1_ec_pubkey_serialize(native, want_ser.data(), &len, &want,
+                                      form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+      bytes got = ser;
+      ASSERT_TRUE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), t.b));
+      EXPECT_EQ(got, want_ser);
+    }
+    // Zero, n and above, and bytes that are no point, leave the key as it was.
+    for (const key32& bad : {key32{}, key32::hex(order_hex), key32::of(0xFF)}) {
+      bytes got = ser;
+      EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), bad.b));
+      EXPECT_EQ(got, ser);
+    }
+    // X = 5 is not on the curve; nor is a changed Y.
+    bytes off_curve = ser;
+    if (form == 33) {
+      std::fill(off_curve.begin() + 1, off_curve.end(), 0);
+      off_curve[32] = 5;
+    } else {
+      off_curve[64] ^= 1;
+    }
+    EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, off_curve.data(), int(form), tweaks[1].b));
+  }
+  ::secp256k1_context_destroy(native);
+}
+
+TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
+  // The digest seeds the generator reduced modulo n: n itself is 0, n + 1 is 1.
+  const key32 secret = key32::of(0x3D);
+  auto nonce = [&](const key32& digest) {
+    key32 out;
+    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b, 0, nullptr));
+    return std::string(reinterpret_cast<const char*>(out.b), 32);
+  };
+  const struct {
+    key32 digest, reduced;
+  } cases[] = {
+      {key32::hex(order_hex), key32{}},
+      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142"), key32::of(0, 1)},
+      {key32::of(0xFF), key32::hex("000000000000000000000000000000014551231950B75FC4402DA1732FC9BEBE")},
+      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
+       key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")},
+  };
+  for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
+}
+
+TEST_F(Layer, RingStepsReachEveryMemberIncludingOneWhoseXIsTheOrder) {
+  // A verifier computes s·G - e·P through the recovery call, which names P by X mod n: the
+  // point whose X is n itself (it is on the curve) and the point at infinity take other paths
+  // and must give the same result.
+  using namespace detail;
+  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
+  point at_n, ordinary = mul_g(native, scalar::from_u64(12345)), high;
+  ASSERT_TRUE(lift(native, key32::hex(order_hex).b, 1, at_n));
+  // An X above n: the recovery id's second bit.
+  key32 x = key32::hex(order_hex);
+  do ++x.b[31];
+  while (!lift(native, x.b, 0, high));
+  const scalar s = scalar::from_u64(777), e = scalar::from_u64(0x5DEECE66D);
+  for (const point& p : {at_n, ordinary, high, point{}}) {
+    point got;
+    ASSERT_TRUE(mul_add_pub(native, compress(native, p), s, e, got));
+    point want = add(native, mul_g(native, s), negate(native, mul_pub(native, p, e)));
+    EXPECT_EQ(0, std::memcmp(compress(native, got).ser, compress(native, want).ser, 33));
+  }
 }
 
 // --- commitments, blind sums, tallies -----------------------------------------------------
@@ -316,6 +538,77 @@ TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
   }
 }
 
+// The bytes of proofs and commitments are fixed by the format: peers rewind proofs made here
+// with the same generator. Each digest was recorded from a build known to be correct; a
+// change to signing that alters any proof fails here.
+struct pinned_case {
+  uint64_t min, value;
+  int exp, min_bits;
+  unsigned char blind_fill;
+  const char* sha256;
+};
+
+std::string sha256_hex(const bytes& b) {
+  unsigned char d[32];
+  SHA256(b.data(), b.size(), d);
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : d) out += {digits[c >> 4], digits[c & 15]};
+  return out;
+}
+
+TEST_F(Layer, ProofBytesStayAsRecorded) {
+  const pinned_case cases[] = {
+      // exact proofs
+      {0, 42, -1, 0, 0x13, "864f3c35b0670b02947556754190914d4142314e8f5e7f06fcaa6a9f0b0bcb5e"},
+      {7, u64_max, -1, 20, 0x14, "b452ee8529dc864d53d3eed9715618f10cb80da656f0591601e68e94d708f45a"},
+      // m = 0 keeps its exponent
+      {500, 500, 0, 0, 0x15, "233d7430e456b58f33546cf3a07c240d7b9ca9f4d9bc1bc02215af2c1f0a0341"},
+      // low digits are all of the value
+      {0, 999, 3, 0, 0x16, "42d28a80ff566a1fc8a7e35edc406579011a86d8fdad8db1addf7218fd990cee"},
+      // value 0 in the widest range
+      {0, 0, 0, 64, 0x17, "acfddc81f80a914cd01e4eac7fe7003e0247b7586f01778ad95fd02b512825d0"},
+      // and 2^64 - 1
+      {0, u64_max, 0, 0, 0x18, "e0e8b306b0a3efca29859c80f92918f32446f4247558058bb80615612fe8e663"},
+      // odd and even mantissas
+      {0, 1, 0, 1, 0x19, "a0c799275948e1f3837e48c6ccd8404e7ed9182892a3ec4430e6c1573023b310"},
+      {0, 3, 0, 2, 0x1A, "e53c34bd1a0913c063e3ef937da07a60757910d4d75c0811a1a803cb66ea0b1d"},
+      {0, 5, 0, 3, 0x1B, "b2056b7a94e2818b4a7c7e55643afc5e5a1f131c4dccbca85a9b7f660d6da0e0"},
+      {0, (uint64_t{1} << 62) + 12345, 0, 63, 0x1C, "59995a1f76bfd7e37e4bf02564779528b10afda875f7e1eb3c967dd8efae1533"},
+      // min > 0
+      {1000, 1234, 0, 32, 0x1D, "ae5b6d855e028607b6bdbca40069ad9ff2168fb97811e17c7ff968fa117a7273"},
+      // value at the minimum
+      {1000, 1000, 0, 8, 0x1E, "1504609bf613e58a7be705c243cdacb542e2e077edf25105aa439ab645eab813"},
+      // every exponent class
+      {7, 1007, 1, 7, 0x1F, "a53ae0e2948827291bbed121550fe8ed9841166888ba33c14b9e987e233f3334"},
+      {7, 1007, 2, 4, 0x20, "b5d79b78cb4887a7760a6c3046132e97675dd18efa6c77ac208abcdc25325f00"},
+      {0, 123456789, 3, 0, 0x21, "d5e38cc77bbd55b83d9170fcd200a87d49794548cecd3b5c582944f77b6ec801"},
+      {3, 3 + 12345 * 100000ull + 678, 5, 20, 0x22, "c3cb5e0a3a1a5472a058cd95caf34c396e6ca7113d4dd80bf4a30b06cd790dfc"},
+      {0, 5000000000ull + 17, 9, 33, 0x23, "273dfc344be2adf6c9d9518a6582e32e2b6715fe126decf6c2ff9911adaecbfc"},
+      {11, 11 + 99 * 100000000000000000ull, 17, 0, 0x24, "a577a1b4c125de207ba330c8abfaeb8cd925d4d2166255fe1aef0c6b39bcbf94"},
+      {0, 12000000000000000000ull, 18, 4, 0x25, "aa0d848a9233ec8286c1ef7222f803d35defef7d1534bff86850377e123fd9dd"},
+      // blind zero: C - min·H is infinity
+      {500, 500, 0, 2, 0x00, "4ce98c341e1fd743cb6e492998f335017f6c6aab5dd9f2fd74f5a78a389dfd17"},
+      {0, 77, 0, 3, 0x00, "7ea5610223ee14e718d2205fc0cec6fab5db7beb5469051d10af3db7137dbe40"},
+  };
+  key32 nonce = key32::of(0xA5);
+  std::string commitments;
+  for (const auto& t : cases) {
+    key32 blind = key32::of(t.blind_fill, t.blind_fill ? 0x5A : 0);
+    bytes c = commit(blind, t.value);
+    commitments += sha256_hex(c);
+    bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
+    ASSERT_FALSE(proof.empty()) << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
+    EXPECT_EQ(sha256_hex(proof), t.sha256) << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
+  }
+  // Commitments of the edges: blind zero, blind n - 1, values 0 and 2^64 - 1.
+  key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140");
+  for (const key32& b : {key32{}, top, key32::of(0x77)})
+    for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 63, u64_max})
+      if (!(v == 0 && b.b[0] == 0)) commitments += sha256_hex(commit(b, v));
+  EXPECT_EQ(sha256_hex(bytes(commitments.begin(), commitments.end())), "c4dcb66070da4d51990f852f5debebaa9fb11c9dead258130202ecee82bfaa13");
+}
+
 TEST_F(Layer, SigningIsDeterministicInTheNonce) {
   key32 blind = key32::of(0x44);
   bytes c = commit(blind, 77);
@@ -355,8 +648,6 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
       {"exponent above 18", 0, 19, 0, 100},
       {"min_bits above 64", 0, 0, 65, 100},
       {"negative min_bits", 0, 0, -1, 100},
-      {"maximum above 2^64 - 1", 1, 0, 64, 100},
-      {"scaled maximum above 2^64 - 1", 0, 1, 61, 100},
       {"value that the commitment does not hold", 0, 0, 0, 101},
   };
   for (const auto& t : cases) EXPECT_TRUE(sign(c, blind, nonce, t.min, t.exp, t.bits, t.value).empty()) << t.why;
@@ -366,6 +657,80 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
   key32 over = key32::hex(order_hex);
   len = rangeproof_max_size;
   EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
+}
+
+TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
+  // min_bits asks for more than fits above the minimum: the widest mantissa whose range ends
+  // at or below 2^64 - 1 is used while it covers the value, and only a value beyond it is
+  // refused.
+  struct narrow_case {
+    uint64_t min, value;
+    int exp, min_bits;
+    int want_mantissa;  // -1: refused
+    uint64_t want_min, want_max;
+  } cases[] = {
+      {1, 100, 0, 64, 63, 1, uint64_t{1} << 63},
+      {1, uint64_t{1} << 63, 0, 64, 63, 1, uint64_t{1} << 63},  // the top of the narrowed range
+      {1, (uint64_t{1} << 63) + 1, 0, 64, -1, 0, 0},          // one above it
+      {0, 100, 1, 64, 60, 0, 11529215046068469750ull},
+      {0, 11529215046068469759ull, 1, 64, 60, 9, 11529215046068469759ull},
+      {0, 11529215046068469760ull, 1, 61, -1, 0, 0},  // a scaled value of 2^60 needs 61 bits
+      {0, 100, 18, 64, 4, 100, 100 + 15000000000000000000ull},
+  };
+  key32 nonce = key32::of(0x78);
+  for (const auto& t : cases) {
+    SCOPED_TRACE("min " + std::to_string(t.min) + " value " + std::to_string(t.value) + " exp " + std::to_string(t.exp));
+    key32 blind = key32::of(0x67);
+    bytes c = commit(blind, t.value);
+    bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
+    if (t.want_mantissa < 0) {
+      EXPECT_TRUE(proof.empty());
+      continue;
+    }
+    ASSERT_FALSE(proof.empty());
+    int exp, mantissa;
+    uint64_t lo, hi;
+    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, proof.data(), int(proof.size())));
+    EXPECT_EQ(mantissa, t.want_mantissa);
+    EXPECT_EQ(lo, t.want_min);
+    EXPECT_EQ(hi, t.want_max);
+    key32 blind_out;
+    uint64_t value_out = 0;
+    unsigned char msg[1];
+    int msg_len = 0;
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b, &lo, &hi, c.data(),
+                                            proof.data(), int(proof.size())));
+    EXPECT_EQ(value_out, t.value);
+  }
+}
+
+TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
+  // Signing splits the secret amount without the divider and without a bit scan.
+  std::vector<uint64_t> xs = {0, 1, 2, 9, 10, 11, 99, 100, 101, u64_max, u64_max - 1, uint64_t{1} << 63,
+                              (uint64_t{1} << 63) - 1, 18446744073709551610ull, 10000000000000000000ull};
+  for (int i = 0; i < 300; ++i) {
+    uint64_t r;
+    RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
+    xs.push_back(r >> (i % 64));
+  }
+  for (int e = 0; e <= 18; ++e) {
+    const uint64_t d = detail::pow10(e);
+    std::vector<uint64_t> edges = xs;
+    for (uint64_t k : {uint64_t{1}, uint64_t{2}, uint64_t{7}, u64_max / d})
+      for (uint64_t delta : {uint64_t{0}, uint64_t{1}})
+        edges.push_back(k * d - delta), edges.push_back(k * d + delta);
+    for (uint64_t x : edges) {
+      uint64_t q, r;
+      detail::divide_pow10(x, e, q, r);
+      ASSERT_EQ(q, x / d) << x << " / 10^" << e;
+      ASSERT_EQ(r, x % d) << x << " / 10^" << e;
+    }
+  }
+  for (uint64_t x : xs) {
+    uint64_t want = 0;
+    while (want < 64 && (x >> want)) ++want;
+    EXPECT_EQ(detail::bit_length(x), want) << x;
+  }
 }
 
 TEST_F(Layer, EveryFlippedBitOfASmallProofIsRejected) {
@@ -401,12 +766,20 @@ TEST_F(Layer, MalformedProofsGiveZeroEverywhere) {
   bytes trailing = proof, short_one = proof;
   trailing.push_back(0);
   short_one.pop_back();
+  // Exponent 19 with mantissa 0 or 1: the maximum (min + 10^19 at most) still fits in 64 bits,
+  // so only the exponent's own bound refuses them.
+  bytes exact = sign(commit(blind, 7), blind, nonce, 7, 0, 0, 7), one_bit = sign(commit(blind, 1), blind, nonce, 0, 0, 1, 1);
+  ASSERT_EQ(exact.size(), 74u);
+  ASSERT_EQ(one_bit.size(), 106u);
+  exact[0] = one_bit[0] = 19;
   const std::pair<const char*, bytes> cases[] = {
       {"empty", {}},
       {"header only", bytes(proof.begin(), proof.begin() + 10)},
       {"trailing byte", trailing},
       {"missing byte", short_one},
       {"exponent 19", with(0, {19})},
+      {"exponent 19, mantissa 0", exact},
+      {"exponent 19, mantissa 1", one_bit},
       {"exponent -2", with(0, {0xFE})},
       {"mantissa 65", with(1, {65})},
       {"exponent -1 with a mantissa", with(0, {0xFF})},
