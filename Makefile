@@ -1,8 +1,10 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
+# make fuzz [FUZZ_SECONDS=N]: the fuzz targets built with clang in build-fuzz/, N seconds each
 SANITIZE ?= 0
 TSAN ?= 0
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
@@ -15,7 +17,7 @@ BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Release
 endif
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps configure build demo test bench install clean fuzz
 
 all: build
 
@@ -40,5 +42,8 @@ bench: build
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+fuzz: deps
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	@rm -rf build build-sanitize build-tsan
+	@rm -rf build build-sanitize build-tsan build-fuzz
