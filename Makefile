@@ -1,5 +1,6 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
 # make fuzz [FUZZ_SECONDS=N]: the fuzz targets built with clang in build-fuzz/, N seconds each
+# TARGET=<cmake target> builds only that target: make test TSAN=1 TARGET=threads_tests CTEST_FLAGS='-L threads'
 SANITIZE ?= 0
 TSAN ?= 0
 PREFIX ?= /usr/local
@@ -28,7 +29,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
+	@MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS) $(if $(TARGET),--target $(TARGET))
 
 demo: build
 	@$(BUILD)/examples/demo/vorn_demo
