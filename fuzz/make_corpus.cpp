@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <vorn/core/base58.hpp>
@@ -90,6 +91,7 @@ void base58_seeds() {
   put("base58", "key_payload", cat({unhex(k1_generator), bytes{1, 2, 3, 4}}));
   put("base58", "text", vorn::ecc::public_key::to_base58(to_array<33>(unhex(k1_generator))));
   put("base58", "ones_text", std::string("111") + "z");
+  put("base58", "ones_only", std::string("111"));
   put("base58", "bad_character", std::string("3mJr0O"));
 }
 
@@ -171,6 +173,18 @@ void k1_seeds() {
   bytes zero_s = of(c);
   std::memset(zero_s.data() + 33, 0, 32);
   put("k1_recover", "s_zero", cat({bytes{0}, zero_s, d}));
+  // The edges of the canonical rule, in r and in s: a zero first byte is canonical only
+  // when the second byte is 0x80 or above, and a first byte of 0x80 never is.
+  for (int at : {1, 33}) {
+    const std::string field = at == 1 ? "r" : "s";
+    for (auto [first, second, name] : {std::tuple{0x00, 0x80, "_zero_then_80"}, std::tuple{0x00, 0x7f, "_zero_then_7f"},
+                                       std::tuple{0x80, 0x00, "_top_bit"}}) {
+      bytes edge = of(c);
+      edge[at] = static_cast<unsigned char>(first);
+      edge[at + 1] = static_cast<unsigned char>(second);
+      put("k1_recover", "canonical_edge_" + field + name, cat({bytes{1}, edge, d}));
+    }
+  }
   bytes high_r = of(c);
   std::memcpy(high_r.data() + 1, unhex(secp256k1_n).data(), 32);
   put("k1_recover", "r_order", cat({bytes{0}, high_r, d}));
