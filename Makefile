@@ -2,12 +2,15 @@
 # make test CTIME=1: the constant-time check under valgrind (label ctime, in build-ctime/)
 # Each goal builds what it needs and no more: demo the library and the demo, test the
 # library and its tests, bench the benchmarks, install what is installed.
+# make fuzz [FUZZ_SECONDS=N]: the fuzz targets built with clang in build-fuzz/, N seconds each
+# TARGET=<cmake target> builds only that target: make test TSAN=1 TARGET=threads_tests CTEST_FLAGS='-L threads'
 SANITIZE ?= 0
 TSAN ?= 0
 WERROR ?= 0
 CTIME ?= 0
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
@@ -29,7 +32,7 @@ CMAKE_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 BUILD_TOOL = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps configure build demo test bench install clean fuzz
 
 all: build
 
@@ -41,7 +44,7 @@ configure: deps
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@$(BUILD_TOOL)
+	@$(BUILD_TOOL) $(if $(TARGET),--target $(TARGET))
 
 demo: configure
 	@$(BUILD_TOOL) --target vorn_demo
@@ -59,5 +62,8 @@ install: configure
 	@cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 	@echo "installed into $(PREFIX)"
 
+fuzz: deps
+	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
+
 clean:
-	@rm -rf build build-sanitize build-tsan build-ctime
+	@rm -rf build build-sanitize build-tsan build-ctime build-fuzz

@@ -12,6 +12,7 @@ packages=(
   libbenchmark-dev
   valgrind
   libcli11-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,52 @@
+#include "fuzz.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <vorn/core/log.hpp>
+
+namespace fuzz {
+
+const char* current_input = nullptr;
+
+bool pending(const char* finding) {
+  static const std::string list = [] {
+    std::string l(",");
+    if (const char* env = std::getenv("VORN_FUZZ_PENDING")) l += env;
+    l += ',';
+    return l;
+  }();
+  std::string needle(",");
+  needle += finding;
+  needle += ',';
+  return list.find(needle) != std::string::npos;
+}
+
+void fail(const char* file, int line, const char* condition, const std::string& detail) {
+  std::fprintf(stderr, "\n%s:%d: fuzz check failed: %s\n", file, line, condition);
+  if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
+  if (current_input) std::fprintf(stderr, "  input: %s\n", current_input);
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string first_format(const vorn::exception& e) {
+  const auto& log = e.get_log();
+  return log.empty() ? std::string() : log.front().get_format();
+}
+
+std::string describe(const vorn::exception& e) { return e.to_detail_string(); }
+
+std::string hex(const void* data, size_t n) {
+  static const char digits[] = "0123456789abcdef";
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::string out(2 * n, '0');
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = digits[p[i] >> 4];
+    out[2 * i + 1] = digits[p[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace fuzz

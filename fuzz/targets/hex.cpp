@@ -1,0 +1,67 @@
+// Hex text into a buffer of some capacity: an odd length or any character that is no hex
+// digit, wherever it stands, is refused; otherwise the bytes that fit are written, nothing
+// past them, and the count is returned. Bytes come back from their lower-case hex.
+//
+// Input: one byte giving the capacity (0..63), then the text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <vorn/core/variant.hpp>
+
+#include "fuzz.hpp"
+
+namespace {
+
+int digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::reader in(data, size);
+  const size_t capacity = in.byte() % 64;
+  const std::string text = in.rest_string();
+
+  bool valid = text.size() % 2 == 0;
+  std::vector<char> expected;
+  for (size_t i = 0; valid && i < text.size(); i += 2) {
+    const int hi = digit(text[i]), lo = digit(text[i + 1]);
+    valid = hi >= 0 && lo >= 0;
+    expected.push_back(static_cast<char>(hi * 16 + lo));
+  }
+
+  // Until the reader looks past its capacity, a fault there goes unreported.
+  size_t first_fault = 0;
+  while (first_fault < text.size() && digit(text[first_fault]) >= 0) ++first_fault;
+  const bool fault_past_capacity = text.size() % 2 == 0 && first_fault / 2 >= capacity;
+  const bool skip = !valid && fault_past_capacity && fuzz::pending("from_hex_past_capacity");
+
+  char out[80];
+  std::memset(out, 0x5a, sizeof out);
+  try {
+    const size_t n = vorn::from_hex(text, out, capacity);
+    if (skip) return 0;
+    FUZZ_CHECK(valid, "accepted \"" + text + "\", which is no hex of whole bytes");
+    // The full count comes back, so that a caller can refuse a text longer than its buffer;
+    // only what fits is written.
+    FUZZ_CHECK(n == expected.size(),
+               std::to_string(n) + " bytes reported, " + std::to_string(expected.size()) + " expected");
+    const size_t fits = expected.size() < capacity ? expected.size() : capacity;
+    FUZZ_CHECK(fits == 0 || std::memcmp(out, expected.data(), fits) == 0);
+    for (size_t i = fits; i < sizeof out; ++i) FUZZ_CHECK(out[i] == 0x5a, "wrote past its capacity");
+  } catch (const vorn::exception& e) {
+    FUZZ_CHECK(!valid, "refused valid hex \"" + text + "\": " + fuzz::describe(e));
+  }
+
+  const std::string lower = vorn::to_hex(text.data(), text.size());
+  FUZZ_CHECK(lower.size() == 2 * text.size() && lower.find_first_not_of("0123456789abcdef") == std::string::npos);
+  std::vector<char> back(text.size());
+  FUZZ_CHECK(vorn::from_hex(lower, back.data(), back.size()) == text.size());
+  FUZZ_CHECK(std::string(back.begin(), back.end()) == text);
+  return 0;
+}
