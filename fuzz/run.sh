@@ -5,9 +5,9 @@
 #   fuzz/run.sh <build dir> <seconds> <jobs> [target...]     (make fuzz FUZZ_SECONDS=N)
 #
 # The copies live in <build dir>/work/<target>/, so new inputs stay out of the tree unless
-# they are copied into fuzz/corpus/ by hand; inputs listed in fuzz/pending.txt are left out
-# of them, and the targets step around the findings listed there. A failing input is saved as <build dir>/artifacts/<target>-crash-*, and each
-# target's output as <build dir>/logs/<target>.log. Exits non-zero when a target fails.
+# they are copied into fuzz/corpus/ by hand. A failing input is saved as
+# <build dir>/artifacts/<target>-crash-*, and each target's output as
+# <build dir>/logs/<target>.log. Exits non-zero when a target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,22 +29,11 @@ if [ $# -gt 0 ]; then
 else
   mapfile -t targets < <(ls fuzz/corpus)
 fi
-# Lines "<finding> <target>/<input>": the inputs stay out of the copies, and the targets are
-# told which findings to step around.
-mapfile -t pending < <(sed -e 's/#.*//' fuzz/pending.txt | awk 'NF == 2 { print $2 }')
-VORN_FUZZ_PENDING=$(sed -e 's/#.*//' fuzz/pending.txt | awk 'NF == 2 { print $1 }' | sort -u | paste -sd, -)
-export VORN_FUZZ_PENDING
-
 mkdir -p "$build/work" "$build/artifacts" "$build/logs"
 for t in "${targets[@]}"; do
   [ -d "fuzz/corpus/$t" ] || { echo "fuzz: no corpus for $t" >&2; exit 2; }
   mkdir -p "$build/work/$t"
-  for f in "fuzz/corpus/$t"/*; do
-    name="$t/$(basename "$f")"
-    skip=0
-    for p in "${pending[@]}"; do [ "$p" = "$name" ] && skip=1; done
-    [ $skip -eq 1 ] || cp "$f" "$build/work/$t/"
-  done
+  cp "fuzz/corpus/$t"/* "$build/work/$t/"
 done
 
 run_one() {

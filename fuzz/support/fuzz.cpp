@@ -10,19 +10,6 @@ namespace fuzz {
 
 const char* current_input = nullptr;
 
-bool pending(const char* finding) {
-  static const std::string list = [] {
-    std::string l(",");
-    if (const char* env = std::getenv("VORN_FUZZ_PENDING")) l += env;
-    l += ',';
-    return l;
-  }();
-  std::string needle(",");
-  needle += finding;
-  needle += ',';
-  return list.find(needle) != std::string::npos;
-}
-
 void fail(const char* file, int line, const char* condition, const std::string& detail) {
   std::fprintf(stderr, "\n%s:%d: fuzz check failed: %s\n", file, line, condition);
   if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());

@@ -57,12 +57,6 @@ class reader {
   const uint8_t* _end;
 };
 
-/// True when `finding` is listed in VORN_FUZZ_PENDING (a comma-separated list that
-/// fuzz/run.sh sets from fuzz/pending.txt): its fix has not landed yet, so a libFuzzer run
-/// steps around the inputs that reproduce it instead of stopping at the first of them. The
-/// replay never sets it, and runs the inputs kept for the finding on their own.
-bool pending(const char* finding);
-
 /// The input being replayed, for the failure message; null under libFuzzer, which saves the
 /// input itself.
 extern const char* current_input;

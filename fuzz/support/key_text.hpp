@@ -47,7 +47,7 @@ inline void check_key_text_refusal(const std::string& text, const key_text& expe
   const bool character_error = format.rfind("base58 text has the character", 0) == 0;
   switch (expected.what) {
     case key_text::too_long:
-      FUZZ_CHECK(!character_error || pending("key_text_length"), "a text of " + std::to_string(text.size()) +
+      FUZZ_CHECK(!character_error, "a text of " + std::to_string(text.size()) +
                                        " characters was decoded before its length was refused");
       break;
     case key_text::bad_character:

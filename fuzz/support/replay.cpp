@@ -1,23 +1,16 @@
 // The plain driver that replays a corpus without libFuzzer:
 //
-//   fuzz_<target> [--pending <list>] <directory or file>...
+//   fuzz_<target> <directory or file>...
 //
 // Every file is fed to LLVMFuzzerTestOneInput once. A target with a custom mutator also gets
 // a few mutants of each file, made with fixed seeds, so that the mutator itself is exercised
-// in every build. Inputs named in the pending list (lines "<finding> <target>/<file>"; '#'
-// starts a comment) reproduce findings whose fixes have not landed yet: each runs in a child
-// process, and its outcome is printed without failing the replay.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// in every build.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,21 +45,6 @@ std::vector<uint8_t> read_file(const fs::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> read_pending(const fs::path& path) {
-  std::set<std::string> names;
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "replay: cannot read the pending list %s\n", path.c_str());
-    std::exit(1);
-  }
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line.substr(0, line.find('#')));
-    std::string finding, input;
-    if (fields >> finding >> input) names.insert(input);
-  }
-  return names;
-}
-
 // The input under its failure message, with any escaping exception turned into a failure.
 void run(const std::string& name, const std::vector<uint8_t>& data) {
   fuzz::current_input = name.c_str();
@@ -96,34 +74,12 @@ void run_with_mutants(const std::string& name, const std::vector<uint8_t>& data)
   }
 }
 
-// A pending input runs in a child, so that neither an abort nor a sanitizer stops the replay.
-bool run_pending(const std::string& name, const std::vector<uint8_t>& data) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    std::perror("replay: fork");
-    std::exit(1);
-  }
-  if (child == 0) {
-    run(name, data);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::set<std::string> pending;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--pending" && i + 1 < argc) {
-      pending = read_pending(argv[++i]);
-      continue;
-    }
     const fs::path path(arg);
     if (fs::is_directory(path)) {
       for (const auto& entry : fs::directory_iterator(path))
@@ -141,21 +97,8 @@ int main(int argc, char** argv) {
   }
   std::sort(files.begin(), files.end());
 
-  size_t replayed = 0, still_pending = 0;
-  for (const fs::path& path : files) {
-    const std::string key = path.parent_path().filename().string() + "/" + path.filename().string();
-    const std::vector<uint8_t> data = read_file(path);
-    if (pending.count(key)) {
-      const bool passes = run_pending(path.string(), data);
-      std::printf("pending %s: %s\n", key.c_str(),
-                  passes ? "passes now; drop it from the pending list" : "still reproduces");
-      still_pending += !passes;
-      continue;
-    }
-    run_with_mutants(path.string(), data);
-    ++replayed;
-  }
-  std::printf("replayed %zu inputs%s; %zu pending finding(s) still reproduce\n", replayed,
-              LLVMFuzzerCustomMutator ? " and their mutants" : "", still_pending);
+  for (const fs::path& path : files) run_with_mutants(path.string(), read_file(path));
+  std::printf("replayed %zu inputs%s\n", files.size(),
+              LLVMFuzzerCustomMutator ? " and their mutants" : "");
   return 0;
 }

@@ -35,17 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected.push_back(static_cast<char>(hi * 16 + lo));
   }
 
-  // Until the reader looks past its capacity, a fault there goes unreported.
-  size_t first_fault = 0;
-  while (first_fault < text.size() && digit(text[first_fault]) >= 0) ++first_fault;
-  const bool fault_past_capacity = text.size() % 2 == 0 && first_fault / 2 >= capacity;
-  const bool skip = !valid && fault_past_capacity && fuzz::pending("from_hex_past_capacity");
-
   char out[80];
   std::memset(out, 0x5a, sizeof out);
   try {
     const size_t n = vorn::from_hex(text, out, capacity);
-    if (skip) return 0;
     FUZZ_CHECK(valid, "accepted \"" + text + "\", which is no hex of whole bytes");
     // The full count comes back, so that a caller can refuse a text longer than its buffer;
     // only what fits is written.

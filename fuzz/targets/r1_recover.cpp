@@ -97,7 +97,6 @@ std::unique_ptr<r1::public_key> check_recovery(const r1::compact_signature& c, c
   vorn::ec_point expected(header_ok && !high_s
                               ? expected_recovery(r.get(), s.get(), digest, (header - 27) & 3)
                               : nullptr);
-  if (header_ok && !high_s && BN_is_zero(s.get()) && fuzz::pending("r1_recover_s_zero")) return nullptr;
   try {
     auto key = std::make_unique<r1::public_key>(c, digest);
     FUZZ_CHECK(header_ok, "read a signature with header " + std::to_string(header));

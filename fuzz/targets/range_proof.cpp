@@ -129,7 +129,8 @@ void check_proof(const ecc::commitment_type& commit, const ecc::blind_factor_typ
   uint64_t value = 0, rmin = 0, rmax = 0;
   std::string message = "untouched";
   try {
-    ecc::verify_range_proof_rewind(blind_out, value, message, nonce, rmin, rmax, commit, proof);
+    FUZZ_CHECK(ecc::verify_range_proof_rewind(blind_out, value, message, nonce, rmin, rmax, commit, proof),
+               "rewind returned false instead of throwing");
     FUZZ_CHECK(verified, "rewound a proof that does not verify");
     FUZZ_CHECK(rmin == min && rmax == max);
     FUZZ_CHECK(value >= min && value <= max, "rewound a value outside the proven range");
@@ -193,7 +194,7 @@ void check_signing(fuzz::reader& in, const ecc::blind_factor_type& nonce) {
   ecc::blind_factor_type blind_out;
   uint64_t value_out = 0;
   std::string message;
-  ecc::verify_range_proof_rewind(blind_out, value_out, message, nonce, min, max, commit, proof);
+  FUZZ_CHECK(ecc::verify_range_proof_rewind(blind_out, value_out, message, nonce, min, max, commit, proof));
   FUZZ_CHECK(blind_out == blind && value_out == value, "rewinding gives back what went in");
   check_proof(commit, nonce, proof);
 }

@@ -90,12 +90,11 @@ void check_byte_strings(const vorn::variant& v) {
   vorn::array<char, 33> key_bytes;
   if (!want.empty()) std::memcpy(key_bytes.data, want.data(), std::min<size_t>(want.size(), 33));
 
+  // A K1 key takes any bytes unchecked; none at all give the empty key.
   vorn::ecc::public_key k1;
-  const bool k1_ok = ok && !want.empty();
-  const bool skip_k1 = ok && want.empty() && fuzz::pending("k1_key_from_no_bytes");
-  FUZZ_CHECK(reads(v, k1) == k1_ok || skip_k1, "K1 public key from " + v.as_string() +
-                                        (ok && want.empty() ? ", which holds no bytes" : ""));
-  if (k1_ok) FUZZ_CHECK(k1 == vorn::ecc::public_key(key_bytes));
+  FUZZ_CHECK(reads(v, k1) == ok, "K1 public key from " + v.as_string());
+  if (ok) FUZZ_CHECK(k1 == vorn::ecc::public_key(key_bytes));
+  if (ok && want.empty()) FUZZ_CHECK(!k1.valid(), "no bytes must give the empty K1 key");
 
   const bool empty = key_bytes.data[0] == 0;
   vorn::ec_point point(ok && !empty ? fuzz::p256::decode(key_bytes.data, 33) : nullptr);
@@ -141,7 +140,6 @@ template <typename I>
 void check_integer(const vorn::variant& v, const std::vector<char>& payload) {
   I want{};
   const bool ok = expected_integer(v, payload, want);
-  if (!ok && v.get_type() == vorn::variant::double_type && fuzz::pending("double_to_integer")) return;
   try {
     const I got = std::is_signed_v<I> ? static_cast<I>(v.as_int64()) : static_cast<I>(v.as_uint64());
     FUZZ_CHECK(ok, std::string(std::is_signed_v<I> ? "as_int64" : "as_uint64") + " read " + v.as_string());
