@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 
 #include <vorn/core/bigint.hpp>
+#include <vorn/core/ctime.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
@@ -28,6 +29,35 @@ EC_KEY* new_p256_key() {
   if (!key || !EC_KEY_set_group(key, p256_group())) return nullptr;
   return key.release();
 }
+
+#ifdef VORN_CTIME
+void declassify_point(const EC_GROUP* group, EC_POINT* point) {
+  unsigned char encoded[65];
+  const size_t n = EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, encoded,
+                                      sizeof(encoded), nullptr);
+  vorn::ctime::declassify(encoded, n);
+  if (n) EC_POINT_oct2point(group, point, encoded, n, nullptr);
+}
+
+void declassify_signature(ECDSA_SIG* sig) {
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(sig, &r, &s);
+  unsigned char bytes[64];
+  if (!r || !s || BN_bn2binpad(r, bytes, 32) != 32 || BN_bn2binpad(s, bytes + 32, 32) != 32)
+    return;
+  vorn::ctime::declassify(bytes, sizeof(bytes));
+  BIGNUM* r_public = BN_bin2bn(bytes, 32, nullptr);
+  BIGNUM* s_public = BN_bin2bn(bytes + 32, 32, nullptr);
+  if (!r_public || !s_public || !ECDSA_SIG_set0(sig, r_public, s_public)) {
+    BN_free(r_public);
+    BN_free(s_public);
+  }
+}
+#else
+void declassify_point(const EC_GROUP*, EC_POINT*) {}
+void declassify_signature(ECDSA_SIG*) {}
+#endif
 
 std::string openssl_error_text() {
   char buf[256] = {};
@@ -196,6 +226,8 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   vorn::ec_point point(EC_POINT_new(group));
   if (!ctx || !point) return 0;
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
+  // The public key.
+  detail::declassify_point(group, point);
   if (!EC_KEY_set_private_key(key, priv) || !EC_KEY_set_public_key(key, point)) return 0;
   return 1;
 }
@@ -268,6 +300,8 @@ der_signature private_key::sign(const vorn::sha256& digest) const {
   if (!ECDSA_sign(0, reinterpret_cast<const unsigned char*>(digest.data()), 32,
                   reinterpret_cast<unsigned char*>(sig.data), &buf_len, my->_key))
     VORN_THROW_EXCEPTION(vorn::exception, "signing error");
+  // A finished signature.
+  vorn::ctime::declassify(sig.data, sizeof(sig.data));
   return sig;
 }
 
@@ -282,6 +316,8 @@ compact_signature private_key::sign_compact(const vorn::sha256& digest) const {
                                       my->_key));
     if (static_cast<ECDSA_SIG*>(sig) == nullptr)
       VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
+    // A finished signature, before its low-s form and recovery id are worked out.
+    detail::declassify_signature(sig);
     // The key's own point stands for its compressed encoding, which only the trial search
     // would need.
     return detail::signature_from_ecdsa(my->_key, EC_KEY_get0_public_key(my->_key), nullptr,
