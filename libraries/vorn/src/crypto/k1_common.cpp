@@ -7,6 +7,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
 #include <vorn/core/variant.hpp>
@@ -147,8 +148,19 @@ bool public_key::is_canonical(const compact_signature& c) {
 
 namespace detail {
 
+// Throws rather than hand back null: a static whose initialisation exits by an exception is
+// initialised again on the next call, so a failure under memory pressure is not kept.
+static EC_GROUP* new_secp256k1_group() {
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_secp256k1);
+  if (!group) {
+    ERR_clear_error();
+    VORN_THROW_EXCEPTION(vorn::exception, "OpenSSL could not make the secp256k1 group");
+  }
+  return group;
+}
+
 const vorn::ec_group& get_curve() {
-  static const vorn::ec_group secp256k1(EC_GROUP_new_by_curve_name(NID_secp256k1));
+  static const vorn::ec_group secp256k1(new_secp256k1_group());
   return secp256k1;
 }
 
