@@ -300,7 +300,7 @@ void k1_private_key_text() {
     what = e.to_detail_string();
   }
   expect(what.find("64 characters") != std::string::npos &&
-             what.find("position 41") != std::string::npos,
+             what.find("position 41") != std::string::npos && what.find("aaaa") == std::string::npos,
          "malformed private key text");
 }
 
