@@ -316,6 +316,14 @@ void r1_regenerate() {
   expect(secret == digest_of(0x61), "r1 get_secret");
 }
 
+void r1_generate_from_seed() {
+  using vorn::crypto::r1::private_key;
+  const private_key k = private_key::generate_from_seed(secret_of(0x68), secret_of(0x69));
+  expect(k.get_public_key().serialize() ==
+             private_key::generate_from_seed(digest_of(0x69), digest_of(0x68)).get_public_key().serialize(),
+         "r1 generate_from_seed");
+}
+
 void r1_sign() {
   const vorn::crypto::r1::private_key k = vorn::crypto::r1::private_key::regenerate(secret_of(0x62));
   vorn::crypto::r1::public_key pub = k.get_public_key();
@@ -382,6 +390,7 @@ const check_case cases[] = {
     {"k1/child", k1_child},
     {"k1/private_key_text", k1_private_key_text},
     {"r1/regenerate", r1_regenerate},
+    {"r1/generate_from_seed", r1_generate_from_seed},
     {"r1/sign", r1_sign},
     {"r1/sign_compact", r1_sign_compact},
     {"r1/get_shared_secret", r1_get_shared_secret},

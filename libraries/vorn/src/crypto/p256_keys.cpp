@@ -15,6 +15,7 @@
 
 #include "p256_arith.hpp"
 #include "p256_impl.hpp"
+#include "scalar_sum.hpp"
 
 namespace vorn::crypto::r1 {
 
@@ -83,8 +84,7 @@ EC_KEY* decode_point(const char* dat, long len) {
   return key.release();
 }
 
-/// The 32 bytes of `n` right-aligned. Cannot fail: every caller's number has at most 32
-/// bytes, being a P-256 scalar or a remainder modulo the order.
+/// The 32 bytes of `n` right-aligned. Cannot fail: the caller's number is a P-256 scalar.
 vorn::sha256 to_secret(const BIGNUM* n) {
   vorn::sha256 out;
   BN_bn2binpad(n, reinterpret_cast<unsigned char*>(out.data()), 32);
@@ -258,23 +258,13 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   return self;
 }
 
+// The sum is reduced in 256-bit limbs rather than big numbers, whose time and length follow
+// the value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  vorn::ssl_bignum z;
-  VORN_ASSERT(read_secret(offset, z));
-  const EC_GROUP* group = p256_group();
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  VORN_ASSERT(group && ctx && order && EC_GROUP_get_order(group, order, ctx));
-
-  vorn::ssl_bignum secexp;
-  VORN_ASSERT(read_secret(seed, secexp));
-  VORN_ASSERT(BN_add(secexp, secexp, z));
-  VORN_ASSERT(BN_div(nullptr, secexp, secexp, order, ctx));
-
-  vorn::sha256 secret;
-  VORN_ASSERT(BN_num_bytes(secexp) <= int64_t(sizeof(secret)));
-  secret = to_secret(secexp);
-  return regenerate(secret);
+  // The group order n.
+  static constexpr vorn::crypto::detail::limbs order = {
+      0xF3B9CAC2FC632551ull, 0xBCE6FAADA7179E84ull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFF00000000ull};
+  return regenerate(vorn::crypto::detail::add_mod(seed, offset, order));
 }
 
 vorn::sha256 private_key::get_secret() const {

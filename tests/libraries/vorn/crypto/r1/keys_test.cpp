@@ -179,6 +179,16 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
   BN_sub_word(n_minus_3, 3);
   EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(n_minus_1), to_digest(n_minus_2)).get_secret(),
             to_digest(n_minus_3));
+
+  // Inputs not below n: 2^256 - 1 twice is above 2n, so n comes off twice.
+  const bn top(std::string(64, 'F'));
+  const bn five("5");
+  for (const auto& [s, o] : {std::pair(top, top), std::pair(top, five), std::pair(order(), five)}) {
+    bn expected;
+    ASSERT_TRUE(BN_mod_add(expected, s, o, order(), ctx));
+    EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(s), to_digest(o)).get_secret(),
+              to_digest(expected));
+  }
 }
 
 TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
