@@ -189,6 +189,17 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
     EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(s), to_digest(o)).get_secret(),
               to_digest(expected));
   }
+
+  // Against the big-number formula on hashed inputs, every other one lifted to n or more.
+  vorn::sha256 x = vorn::sha256::hash("x");
+  for (int i = 0; i < 64; ++i) {
+    vorn::sha256 y = vorn::sha256::hash(x.data(), 32);
+    if (i % 2) std::memset(x.data(), 0xff, 4);
+    bn expected;
+    ASSERT_TRUE(BN_mod_add(expected, from_bytes(x.data(), 32), from_bytes(y.data(), 32), order(), ctx));
+    EXPECT_EQ(r1::private_key::generate_from_seed(x, y).get_secret(), to_digest(expected)) << i;
+    x = vorn::sha256::hash(y.data(), 32);
+  }
 }
 
 TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
