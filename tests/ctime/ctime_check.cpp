@@ -196,12 +196,13 @@ vorn::sha256 digest_of(unsigned char fill) {
   return d;
 }
 
-// A secret marked secret, as a caller's key would be.
-vorn::sha256 secret_of(unsigned char fill) {
-  vorn::sha256 s = digest_of(fill);
+// `s` marked secret, as a caller's key would be.
+vorn::sha256 secret(vorn::sha256 s) {
   classify(s.data(), s.data_size());
   return s;
 }
+
+vorn::sha256 secret_of(unsigned char fill) { return secret(digest_of(fill)); }
 
 // The group order n.
 vorn::sha256 k1_order() {
@@ -227,9 +228,7 @@ void k1_regenerate_get_public_key() {
   // Refused by their validity alone: the empty key, and a secret not below n.
   expect(throws([] { (void)private_key::regenerate(secret_of(0)).get_public_key(); }),
          "get_public_key of the empty key");
-  vorn::sha256 n = k1_order();
-  classify(n.data(), n.data_size());
-  expect(throws([&] { (void)private_key::regenerate(n).get_public_key(); }),
+  expect(throws([] { (void)private_key::regenerate(secret(k1_order())).get_public_key(); }),
          "get_public_key of n");
 }
 
@@ -255,23 +254,25 @@ void k1_get_shared_secret() {
   declassify(ab.data(), ab.data_size());
   declassify(ba.data(), ba.data_size());
   expect(ab == ba, "get_shared_secret is symmetric");
-  expect(throws([&] { (void)private_key::regenerate(k1_order()).get_shared_secret(b.get_public_key()); }),
+  expect(throws([&] {
+           (void)private_key::regenerate(secret(k1_order())).get_shared_secret(b.get_public_key());
+         }),
          "get_shared_secret with a secret of n");
 }
 
 void k1_generate_from_seed() {
   using vorn::ecc::private_key;
   const private_key k = private_key::generate_from_seed(secret_of(0x55), secret_of(0x56));
-  expect(k.get_public_key() == private_key::generate_from_seed(digest_of(0x56), digest_of(0x55)).get_public_key(),
+  expect(k.get_public_key() ==
+             private_key::generate_from_seed(digest_of(0x56), digest_of(0x55)).get_public_key(),
          "generate_from_seed");
   // A sum of n gives the empty key, which get_public_key refuses.
-  vorn::sha256 n_minus_1 = k1_order();
+  vorn::sha256 n_minus_1 = k1_order(), one;
   n_minus_1.data()[31] = 0x40;
-  classify(n_minus_1.data(), n_minus_1.data_size());
-  vorn::sha256 one = secret_of(0);
   one.data()[31] = 1;
-  classify(one.data(), one.data_size());
-  expect(throws([&] { (void)private_key::generate_from_seed(n_minus_1, one).get_public_key(); }),
+  expect(throws([&] {
+           (void)private_key::generate_from_seed(secret(n_minus_1), secret(one)).get_public_key();
+         }),
          "generate_from_seed to the empty key");
 }
 
@@ -300,7 +301,8 @@ void k1_private_key_text() {
     what = e.to_detail_string();
   }
   expect(what.find("64 characters") != std::string::npos &&
-             what.find("position 41") != std::string::npos && what.find("aaaa") == std::string::npos,
+             what.find("position 41") != std::string::npos &&
+             what.find("aaaa") == std::string::npos,
          "malformed private key text");
 }
 
@@ -309,7 +311,8 @@ void k1_private_key_text() {
 void r1_regenerate() {
   using vorn::crypto::r1::private_key;
   const private_key k = private_key::regenerate(secret_of(0x61));
-  expect(k.get_public_key().serialize() == private_key::regenerate(digest_of(0x61)).get_public_key().serialize(),
+  expect(k.get_public_key().serialize() ==
+             private_key::regenerate(digest_of(0x61)).get_public_key().serialize(),
          "r1 regenerate");
   vorn::sha256 secret = k.get_secret();
   declassify(secret.data(), secret.data_size());
@@ -320,19 +323,23 @@ void r1_generate_from_seed() {
   using vorn::crypto::r1::private_key;
   const private_key k = private_key::generate_from_seed(secret_of(0x68), secret_of(0x69));
   expect(k.get_public_key().serialize() ==
-             private_key::generate_from_seed(digest_of(0x69), digest_of(0x68)).get_public_key().serialize(),
+             private_key::generate_from_seed(digest_of(0x69), digest_of(0x68))
+                 .get_public_key()
+                 .serialize(),
          "r1 generate_from_seed");
 }
 
 void r1_sign() {
-  const vorn::crypto::r1::private_key k = vorn::crypto::r1::private_key::regenerate(secret_of(0x62));
+  const vorn::crypto::r1::private_key k =
+      vorn::crypto::r1::private_key::regenerate(secret_of(0x62));
   vorn::crypto::r1::public_key pub = k.get_public_key();
   const vorn::sha256 digest = digest_of(0x63);
   expect(pub.verify(digest, k.sign(digest)), "r1 sign");
 }
 
 void r1_sign_compact() {
-  const vorn::crypto::r1::private_key k = vorn::crypto::r1::private_key::regenerate(secret_of(0x64));
+  const vorn::crypto::r1::private_key k =
+      vorn::crypto::r1::private_key::regenerate(secret_of(0x64));
   const vorn::sha256 digest = digest_of(0x65);
   const vorn::crypto::r1::compact_signature sig = k.sign_compact(digest);
   expect(vorn::crypto::r1::public_key(sig, digest).serialize() == k.get_public_key().serialize(),

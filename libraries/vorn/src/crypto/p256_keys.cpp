@@ -45,8 +45,7 @@ void declassify_signature(ECDSA_SIG* sig) {
   const BIGNUM* s = nullptr;
   ECDSA_SIG_get0(sig, &r, &s);
   unsigned char bytes[64];
-  if (!r || !s || BN_bn2binpad(r, bytes, 32) != 32 || BN_bn2binpad(s, bytes + 32, 32) != 32)
-    return;
+  if (!r || !s || BN_bn2binpad(r, bytes, 32) != 32 || BN_bn2binpad(s, bytes + 32, 32) != 32) return;
   vorn::ctime::declassify(bytes, sizeof(bytes));
   BIGNUM* r_public = BN_bin2bn(bytes, 32, nullptr);
   BIGNUM* s_public = BN_bin2bn(bytes + 32, 32, nullptr);

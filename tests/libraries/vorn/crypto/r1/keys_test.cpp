@@ -196,7 +196,8 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
     vorn::sha256 y = vorn::sha256::hash(x.data(), 32);
     if (i % 2) std::memset(x.data(), 0xff, 4);
     bn expected;
-    ASSERT_TRUE(BN_mod_add(expected, from_bytes(x.data(), 32), from_bytes(y.data(), 32), order(), ctx));
+    ASSERT_TRUE(
+        BN_mod_add(expected, from_bytes(x.data(), 32), from_bytes(y.data(), 32), order(), ctx));
     EXPECT_EQ(r1::private_key::generate_from_seed(x, y).get_secret(), to_digest(expected)) << i;
     x = vorn::sha256::hash(y.data(), 32);
   }
