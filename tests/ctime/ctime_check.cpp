@@ -19,12 +19,17 @@
 #include <secp256k1_legacy/commitment.hpp>
 #include <secp256k1_legacy/secp256k1.hpp>
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/variant.hpp>
+#include <vorn/crypto/k1.hpp>
+#include <vorn/crypto/r1.hpp>
 #include <vorn/crypto/range_proof.hpp>
+#include <vorn/exception.hpp>
 
 namespace {
 
 namespace legacy = secp256k1_legacy;
 using vorn::ctime::classify;
+using vorn::ctime::declassify;
 
 int failures = 0;
 
@@ -183,6 +188,175 @@ void ecc_range_proof_sign_and_rewind() {
   }
 }
 
+// --- K1 keys --------------------------------------------------------------------------------
+
+vorn::sha256 digest_of(unsigned char fill) {
+  vorn::sha256 d;
+  std::memset(d.data(), fill, d.data_size());
+  return d;
+}
+
+// `s` marked secret, as a caller's key would be.
+vorn::sha256 secret(vorn::sha256 s) {
+  classify(s.data(), s.data_size());
+  return s;
+}
+
+vorn::sha256 secret_of(unsigned char fill) { return secret(digest_of(fill)); }
+
+// The group order n.
+vorn::sha256 k1_order() {
+  return vorn::sha256("fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141");
+}
+
+template <typename F>
+bool throws(F&& f) {
+  try {
+    f();
+  } catch (const vorn::exception&) {
+    return true;
+  }
+  return false;
+}
+
+void k1_regenerate_get_public_key() {
+  using vorn::ecc::private_key;
+  const private_key k = private_key::regenerate(secret_of(0x51));
+  const vorn::ecc::public_key pub = k.get_public_key();
+  expect(pub.valid() && pub == private_key::regenerate(digest_of(0x51)).get_public_key(),
+         "get_public_key");
+  // Refused by their validity alone: the empty key, and a secret not below n.
+  expect(throws([] { (void)private_key::regenerate(secret_of(0)).get_public_key(); }),
+         "get_public_key of the empty key");
+  expect(throws([] { (void)private_key::regenerate(secret(k1_order())).get_public_key(); }),
+         "get_public_key of n");
+}
+
+void k1_sign_compact() {
+  const vorn::ecc::private_key k = vorn::ecc::private_key::regenerate(secret_of(0x52));
+  const vorn::ecc::public_key pub = k.get_public_key();
+  for (bool canonical : {true, false}) {
+    for (unsigned char d : {0x01, 0x6B}) {
+      const vorn::sha256 digest = digest_of(d);
+      const vorn::ecc::compact_signature sig = k.sign_compact(digest, canonical);
+      expect(vorn::ecc::public_key(sig, digest, canonical) == pub, "sign_compact recovers");
+    }
+  }
+}
+
+void k1_get_shared_secret() {
+  using vorn::ecc::private_key;
+  const private_key a = private_key::regenerate(secret_of(0x53));
+  const private_key b = private_key::regenerate(secret_of(0x54));
+  vorn::sha512 ab = a.get_shared_secret(b.get_public_key());
+  vorn::sha512 ba = b.get_shared_secret(a.get_public_key());
+  // The case is the caller here, who may compare what it derived.
+  declassify(ab.data(), ab.data_size());
+  declassify(ba.data(), ba.data_size());
+  expect(ab == ba, "get_shared_secret is symmetric");
+  expect(throws([&] {
+           (void)private_key::regenerate(secret(k1_order())).get_shared_secret(b.get_public_key());
+         }),
+         "get_shared_secret with a secret of n");
+}
+
+void k1_generate_from_seed() {
+  using vorn::ecc::private_key;
+  const private_key k = private_key::generate_from_seed(secret_of(0x55), secret_of(0x56));
+  expect(k.get_public_key() ==
+             private_key::generate_from_seed(digest_of(0x56), digest_of(0x55)).get_public_key(),
+         "generate_from_seed");
+  // A sum of n gives the empty key, which get_public_key refuses.
+  vorn::sha256 n_minus_1 = k1_order(), one;
+  n_minus_1.data()[31] = 0x40;
+  one.data()[31] = 1;
+  expect(throws([&] {
+           (void)private_key::generate_from_seed(secret(n_minus_1), secret(one)).get_public_key();
+         }),
+         "generate_from_seed to the empty key");
+}
+
+void k1_child() {
+  const vorn::ecc::private_key k = vorn::ecc::private_key::regenerate(secret_of(0x57));
+  const vorn::sha256 offset = digest_of(0x58);
+  expect(k.child(offset).get_public_key() == k.get_public_key().child(offset), "child");
+}
+
+void k1_private_key_text() {
+  using vorn::ecc::private_key;
+  vorn::variant v;
+  vorn::to_variant(private_key::regenerate(secret_of(0x59)), v);
+  private_key back;
+  vorn::from_variant(v, back);
+  expect(back.get_public_key() == private_key::regenerate(digest_of(0x59)).get_public_key(),
+         "private key text both ways");
+  // A text with a non-hex digit is refused by its validity, naming the length and position.
+  std::string text(64, 'a');
+  text[41] = 'x';
+  classify(text.data(), text.size());
+  std::string what;
+  try {
+    vorn::from_variant(vorn::variant(text), back);
+  } catch (const vorn::exception& e) {
+    what = e.to_detail_string();
+  }
+  expect(what.find("64 characters") != std::string::npos &&
+             what.find("position 41") != std::string::npos &&
+             what.find("aaaa") == std::string::npos,
+         "malformed private key text");
+}
+
+// --- R1 keys --------------------------------------------------------------------------------
+
+void r1_regenerate() {
+  using vorn::crypto::r1::private_key;
+  const private_key k = private_key::regenerate(secret_of(0x61));
+  expect(k.get_public_key().serialize() ==
+             private_key::regenerate(digest_of(0x61)).get_public_key().serialize(),
+         "r1 regenerate");
+  vorn::sha256 secret = k.get_secret();
+  declassify(secret.data(), secret.data_size());
+  expect(secret == digest_of(0x61), "r1 get_secret");
+}
+
+void r1_generate_from_seed() {
+  using vorn::crypto::r1::private_key;
+  const private_key k = private_key::generate_from_seed(secret_of(0x68), secret_of(0x69));
+  expect(k.get_public_key().serialize() ==
+             private_key::generate_from_seed(digest_of(0x69), digest_of(0x68))
+                 .get_public_key()
+                 .serialize(),
+         "r1 generate_from_seed");
+}
+
+void r1_sign() {
+  const vorn::crypto::r1::private_key k =
+      vorn::crypto::r1::private_key::regenerate(secret_of(0x62));
+  vorn::crypto::r1::public_key pub = k.get_public_key();
+  const vorn::sha256 digest = digest_of(0x63);
+  expect(pub.verify(digest, k.sign(digest)), "r1 sign");
+}
+
+void r1_sign_compact() {
+  const vorn::crypto::r1::private_key k =
+      vorn::crypto::r1::private_key::regenerate(secret_of(0x64));
+  const vorn::sha256 digest = digest_of(0x65);
+  const vorn::crypto::r1::compact_signature sig = k.sign_compact(digest);
+  expect(vorn::crypto::r1::public_key(sig, digest).serialize() == k.get_public_key().serialize(),
+         "r1 sign_compact recovers");
+}
+
+void r1_get_shared_secret() {
+  using vorn::crypto::r1::private_key;
+  const private_key a = private_key::regenerate(secret_of(0x66));
+  const private_key b = private_key::regenerate(secret_of(0x67));
+  vorn::sha512 ab = a.get_shared_secret(b.get_public_key());
+  vorn::sha512 ba = b.get_shared_secret(a.get_public_key());
+  declassify(ab.data(), ab.data_size());
+  declassify(ba.data(), ba.data_size());
+  expect(ab == ba, "r1 get_shared_secret is symmetric");
+}
+
 // --- the check of the check ----------------------------------------------------------------
 
 // Compares its secret the way memcmp does, stopping at the first difference: the number of
@@ -216,11 +390,17 @@ const check_case cases[] = {
     {"ecc/blind", ecc_blind},
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign_and_rewind", ecc_range_proof_sign_and_rewind},
-    // The key cases go through library code that is being made constant-time, and join here
-    // when it is: K1 regenerate with get_public_key, sign_compact, get_shared_secret, the
-    // private child, the private-key text both ways; R1 regenerate, sign, sign_compact,
-    // get_shared_secret. Reports inside OpenSSL that they bring go to valgrind.supp, one
-    // entry each with the reason.
+    {"k1/regenerate_get_public_key", k1_regenerate_get_public_key},
+    {"k1/sign_compact", k1_sign_compact},
+    {"k1/get_shared_secret", k1_get_shared_secret},
+    {"k1/generate_from_seed", k1_generate_from_seed},
+    {"k1/child", k1_child},
+    {"k1/private_key_text", k1_private_key_text},
+    {"r1/regenerate", r1_regenerate},
+    {"r1/generate_from_seed", r1_generate_from_seed},
+    {"r1/sign", r1_sign},
+    {"r1/sign_compact", r1_sign_compact},
+    {"r1/get_shared_secret", r1_get_shared_secret},
 };
 
 }  // namespace

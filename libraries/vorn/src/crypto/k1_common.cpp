@@ -7,6 +7,7 @@
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/obj_mac.h>
 
 #include <vorn/core/variant.hpp>
@@ -17,58 +18,15 @@
 #include <vorn/raw.hpp>
 
 #include "k1_key_impl.hpp"
+#include "scalar_sum.hpp"
 
 namespace vorn::ecc {
 
 namespace {
 
-// A 256-bit number as four 64-bit limbs, the least significant first.
-using limbs = std::array<uint64_t, 4>;
-
-// The group order n.
-constexpr limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
-                               0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
-
-limbs from_big_endian(const vorn::sha256& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  limbs v{};
-  for (int i = 0; i < 32; ++i) v[3 - i / 8] = (v[3 - i / 8] << 8) | p[i];
-  return v;
-}
-
-vorn::sha256 to_big_endian(const limbs& v) {
-  vorn::sha256 bytes;
-  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-  for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(v[3 - i / 8] >> (8 * (7 - i % 8)));
-  return bytes;
-}
-
-// (a + b) mod n for any a, b below 2^256. The values are secrets, so every input runs the
-// same additions, subtractions and masked selections, with no branch or index on them.
-// a + b < 2^257 < 3n, so two conditional subtractions of n reduce it.
-limbs add_mod_order(const limbs& a, const limbs& b) {
-  limbs sum;
-  uint64_t carry = 0;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned __int128 t = static_cast<unsigned __int128>(a[i]) + b[i] + carry;
-    sum[i] = static_cast<uint64_t>(t);
-    carry = static_cast<uint64_t>(t >> 64);
-  }
-  for (int round = 0; round < 2; ++round) {
-    limbs reduced;
-    uint64_t borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      const unsigned __int128 t = static_cast<unsigned __int128>(sum[i]) - group_order[i] - borrow;
-      reduced[i] = static_cast<uint64_t>(t);
-      borrow = static_cast<uint64_t>(t >> 64) & 1;
-    }
-    // carry * 2^256 + sum is at least n exactly when the carry covers the borrow.
-    const uint64_t take = 0 - (carry | (borrow ^ 1));
-    for (int i = 0; i < 4; ++i) sum[i] = (reduced[i] & take) | (sum[i] & ~take);
-    carry = (carry - borrow) & take;
-  }
-  return sum;
-}
+// The group order n, in limbs.
+constexpr vorn::crypto::detail::limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
+                                                     0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
 
 }  // namespace
 
@@ -97,7 +55,7 @@ private_key private_key::generate() {
 // value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed,
                                             const vorn::sha256& offset) {
-  return regenerate(to_big_endian(add_mod_order(from_big_endian(seed), from_big_endian(offset))));
+  return regenerate(vorn::crypto::detail::add_mod(seed, offset, group_order));
 }
 
 vorn::sha256 private_key::get_secret() const { return my->_key; }
@@ -147,8 +105,19 @@ bool public_key::is_canonical(const compact_signature& c) {
 
 namespace detail {
 
+// Throws rather than hand back null: a static whose initialisation exits by an exception is
+// initialised again on the next call, so a failure under memory pressure is not kept.
+static EC_GROUP* new_secp256k1_group() {
+  EC_GROUP* group = EC_GROUP_new_by_curve_name(NID_secp256k1);
+  if (!group) {
+    ERR_clear_error();
+    VORN_THROW_EXCEPTION(vorn::exception, "OpenSSL could not make the secp256k1 group");
+  }
+  return group;
+}
+
 const vorn::ec_group& get_curve() {
-  static const vorn::ec_group secp256k1(EC_GROUP_new_by_curve_name(NID_secp256k1));
+  static const vorn::ec_group secp256k1(new_secp256k1_group());
   return secp256k1;
 }
 

@@ -75,6 +75,15 @@ bool encode_point(const EC_KEY* key, point_conversion_form_t form, vorn::array<c
                             reinterpret_cast<unsigned char*>(out.data), N, nullptr) != 0;
 }
 
+/// Marks `point` of `group`, made from a secret, as public for the constant-time check: a
+/// public key. OpenSSL's points are opaque, so under the check the point is rebuilt from its
+/// encoding, marked public; otherwise this is nothing.
+void declassify_point(const EC_GROUP* group, EC_POINT* point);
+
+/// Marks the r and s of a finished signature as public for the constant-time check, the same
+/// way: under the check they are rebuilt from their bytes; otherwise this is nothing.
+void declassify_signature(ECDSA_SIG* sig);
+
 /// The text of the first error in this thread's OpenSSL queue; the queue is left empty.
 std::string openssl_error_text();
 

@@ -8,12 +8,14 @@
 #include <openssl/sha.h>
 
 #include <vorn/core/bigint.hpp>
+#include <vorn/core/ctime.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
 
 #include "p256_arith.hpp"
 #include "p256_impl.hpp"
+#include "scalar_sum.hpp"
 
 namespace vorn::crypto::r1 {
 
@@ -28,6 +30,34 @@ EC_KEY* new_p256_key() {
   if (!key || !EC_KEY_set_group(key, p256_group())) return nullptr;
   return key.release();
 }
+
+#ifdef VORN_CTIME
+void declassify_point(const EC_GROUP* group, EC_POINT* point) {
+  unsigned char encoded[65];
+  const size_t n = EC_POINT_point2oct(group, point, POINT_CONVERSION_UNCOMPRESSED, encoded,
+                                      sizeof(encoded), nullptr);
+  vorn::ctime::declassify(encoded, n);
+  if (n) EC_POINT_oct2point(group, point, encoded, n, nullptr);
+}
+
+void declassify_signature(ECDSA_SIG* sig) {
+  const BIGNUM* r = nullptr;
+  const BIGNUM* s = nullptr;
+  ECDSA_SIG_get0(sig, &r, &s);
+  unsigned char bytes[64];
+  if (!r || !s || BN_bn2binpad(r, bytes, 32) != 32 || BN_bn2binpad(s, bytes + 32, 32) != 32) return;
+  vorn::ctime::declassify(bytes, sizeof(bytes));
+  BIGNUM* r_public = BN_bin2bn(bytes, 32, nullptr);
+  BIGNUM* s_public = BN_bin2bn(bytes + 32, 32, nullptr);
+  if (!r_public || !s_public || !ECDSA_SIG_set0(sig, r_public, s_public)) {
+    BN_free(r_public);
+    BN_free(s_public);
+  }
+}
+#else
+void declassify_point(const EC_GROUP*, EC_POINT*) {}
+void declassify_signature(ECDSA_SIG*) {}
+#endif
 
 std::string openssl_error_text() {
   char buf[256] = {};
@@ -53,8 +83,7 @@ EC_KEY* decode_point(const char* dat, long len) {
   return key.release();
 }
 
-/// The 32 bytes of `n` right-aligned. Cannot fail: every caller's number has at most 32
-/// bytes, being a P-256 scalar or a remainder modulo the order.
+/// The 32 bytes of `n` right-aligned. Cannot fail: the caller's number is a P-256 scalar.
 vorn::sha256 to_secret(const BIGNUM* n) {
   vorn::sha256 out;
   BN_bn2binpad(n, reinterpret_cast<unsigned char*>(out.data()), 32);
@@ -196,6 +225,8 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   vorn::ec_point point(EC_POINT_new(group));
   if (!ctx || !point) return 0;
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
+  // The public key.
+  detail::declassify_point(group, point);
   if (!EC_KEY_set_private_key(key, priv) || !EC_KEY_set_public_key(key, point)) return 0;
   return 1;
 }
@@ -226,23 +257,13 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   return self;
 }
 
+// The sum is reduced in 256-bit limbs rather than big numbers, whose time and length follow
+// the value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  vorn::ssl_bignum z;
-  VORN_ASSERT(read_secret(offset, z));
-  const EC_GROUP* group = p256_group();
-  vorn::bn_ctx ctx(BN_CTX_new());
-  vorn::ssl_bignum order;
-  VORN_ASSERT(group && ctx && order && EC_GROUP_get_order(group, order, ctx));
-
-  vorn::ssl_bignum secexp;
-  VORN_ASSERT(read_secret(seed, secexp));
-  VORN_ASSERT(BN_add(secexp, secexp, z));
-  VORN_ASSERT(BN_div(nullptr, secexp, secexp, order, ctx));
-
-  vorn::sha256 secret;
-  VORN_ASSERT(BN_num_bytes(secexp) <= int64_t(sizeof(secret)));
-  secret = to_secret(secexp);
-  return regenerate(secret);
+  // The group order n.
+  static constexpr vorn::crypto::detail::limbs order = {
+      0xF3B9CAC2FC632551ull, 0xBCE6FAADA7179E84ull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFF00000000ull};
+  return regenerate(vorn::crypto::detail::add_mod(seed, offset, order));
 }
 
 vorn::sha256 private_key::get_secret() const {
@@ -268,6 +289,8 @@ der_signature private_key::sign(const vorn::sha256& digest) const {
   if (!ECDSA_sign(0, reinterpret_cast<const unsigned char*>(digest.data()), 32,
                   reinterpret_cast<unsigned char*>(sig.data), &buf_len, my->_key))
     VORN_THROW_EXCEPTION(vorn::exception, "signing error");
+  // A finished signature.
+  vorn::ctime::declassify(sig.data, sizeof(sig.data));
   return sig;
 }
 
@@ -282,6 +305,8 @@ compact_signature private_key::sign_compact(const vorn::sha256& digest) const {
                                       my->_key));
     if (static_cast<ECDSA_SIG*>(sig) == nullptr)
       VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
+    // A finished signature, before its low-s form and recovery id are worked out.
+    detail::declassify_signature(sig);
     // The key's own point stands for its compressed encoding, which only the trial search
     // would need.
     return detail::signature_from_ecdsa(my->_key, EC_KEY_get0_public_key(my->_key), nullptr,

@@ -7,10 +7,12 @@
 
 namespace vorn::ecc::detail {
 
-/// The OpenSSL group of secp256k1, made on first use and kept until exit.
+/// The OpenSSL group of secp256k1, made on first use and kept until exit. Throws
+/// vorn::exception "OpenSSL could not make the secp256k1 group" when OpenSSL fails (out of
+/// memory); nothing is kept then, and the next call tries again.
 [[nodiscard]] const vorn::ec_group& get_curve();
-/// The group order n, 32 bytes big-endian, computed afresh. Throws assert_exception when
-/// OpenSSL cannot give it.
+/// The group order n, 32 bytes big-endian, computed afresh. Throws as get_curve, and
+/// assert_exception when OpenSSL cannot give the order.
 [[nodiscard]] vorn::sha256 _get_curve_order();
 /// n, computed once; a failed computation is not cached. Throws as _get_curve_order.
 [[nodiscard]] const vorn::sha256& get_curve_order();

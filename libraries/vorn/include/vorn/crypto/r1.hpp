@@ -123,8 +123,7 @@ class private_key {
   /// is (zero and values not below n included). Throws vorn::exception
   /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails.
   [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
-  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`, and
-  /// vorn::assert_exception naming the OpenSSL call that fails.
+  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`.
   [[nodiscard]]
   static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
 

@@ -57,11 +57,13 @@ bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& c
 
 /// A range proof (at most 5134 bytes) that `commit`, made with `commit_blind` and
 /// `actual_value`, holds a value in [min, min + (2^mantissa - 1)·10^base10_exp]. The mantissa
-/// has at least `min_bits` bits (0..64) and as many as the value needs; the digits of
-/// `actual_value - min_value` below 10^base10_exp join the public minimum; `base10_exp` -1
-/// proves the value exactly. All randomness comes from `nonce`. Throws vorn::assert_exception
-/// when the value is below `min_value`, an argument is out of range, the range would end above
-/// 2^64 - 1, or `commit` is not the commitment to `actual_value` with `commit_blind`.
+/// has as many bits as the value needs and at least `min_bits` (0..64), unless that range
+/// would end above 2^64 - 1: then it is the widest mantissa whose range ends at or below it.
+/// The digits of `actual_value - min_value` below 10^base10_exp join the public minimum;
+/// `base10_exp` -1 proves the value exactly. All randomness comes from `nonce`. Throws
+/// vorn::assert_exception when the value is below `min_value`, an argument is out of range, no
+/// range of that exponent that ends at or below 2^64 - 1 covers the value, or `commit` is not
+/// the commitment to `actual_value` with `commit_blind`.
 [[nodiscard]]
 std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& commit,
                                    const blind_factor_type& commit_blind,

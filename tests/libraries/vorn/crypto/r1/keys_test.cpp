@@ -179,6 +179,28 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
   BN_sub_word(n_minus_3, 3);
   EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(n_minus_1), to_digest(n_minus_2)).get_secret(),
             to_digest(n_minus_3));
+
+  // Inputs not below n: 2^256 - 1 twice is above 2n, so n comes off twice.
+  const bn top(std::string(64, 'F'));
+  const bn five("5");
+  for (const auto& [s, o] : {std::pair(top, top), std::pair(top, five), std::pair(order(), five)}) {
+    bn expected;
+    ASSERT_TRUE(BN_mod_add(expected, s, o, order(), ctx));
+    EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(s), to_digest(o)).get_secret(),
+              to_digest(expected));
+  }
+
+  // Against the big-number formula on hashed inputs, every other one lifted to n or more.
+  vorn::sha256 x = vorn::sha256::hash("x");
+  for (int i = 0; i < 64; ++i) {
+    vorn::sha256 y = vorn::sha256::hash(x.data(), 32);
+    if (i % 2) std::memset(x.data(), 0xff, 4);
+    bn expected;
+    ASSERT_TRUE(
+        BN_mod_add(expected, from_bytes(x.data(), 32), from_bytes(y.data(), 32), order(), ctx));
+    EXPECT_EQ(r1::private_key::generate_from_seed(x, y).get_secret(), to_digest(expected)) << i;
+    x = vorn::sha256::hash(y.data(), 32);
+  }
 }
 
 TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
