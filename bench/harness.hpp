@@ -23,7 +23,7 @@ int relate(const std::string& name, const std::string& reference, double max_rat
 #define VORN_BENCH_CONCAT(a, b) VORN_BENCH_CONCAT_(a, b)
 /// Registers `FN` (void(benchmark::State&)) under `NAME`; further calls may follow, e.g.
 /// VORN_BENCHMARK("core/x", fn)->Threads(8).
-#define VORN_BENCHMARK(NAME, FN) \
+#define VORN_BENCHMARK(NAME, FN)                                                      \
   static ::benchmark::internal::Benchmark* VORN_BENCH_CONCAT(vorn_bench_, __LINE__) = \
       ::benchmark::RegisterBenchmark(NAME, FN)
 /// Declares a relation at static initialisation.

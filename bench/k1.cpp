@@ -76,7 +76,8 @@ void get_public_key_baseline(benchmark::State& state) {
 
 void sign_compact(benchmark::State& state) {
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(key().sign_compact(digests()[i++ % digest_count], true));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(key().sign_compact(digests()[i++ % digest_count], true));
 }
 void sign_compact_baseline(benchmark::State& state) {
   const vorn::sha256 secret = key().get_secret();
@@ -85,8 +86,9 @@ void sign_compact_baseline(benchmark::State& state) {
     secp256k1_ecdsa_recoverable_signature sig;
     unsigned char out[64];
     int recid;
-    benchmark::DoNotOptimize(secp256k1_ecdsa_sign_recoverable(
-        native(), &sig, u8(digests()[i++ % digest_count].data()), u8(secret.data()), nullptr, nullptr));
+    benchmark::DoNotOptimize(
+        secp256k1_ecdsa_sign_recoverable(native(), &sig, u8(digests()[i++ % digest_count].data()),
+                                         u8(secret.data()), nullptr, nullptr));
     secp256k1_ecdsa_recoverable_signature_serialize_compact(native(), out, &recid, &sig);
     benchmark::DoNotOptimize(out);
   }
@@ -110,7 +112,8 @@ void recover_baseline(benchmark::State& state) {
     secp256k1_pubkey pk;
     unsigned char out[33];
     size_t len = sizeof out;
-    secp256k1_ecdsa_recoverable_signature_parse_compact(native(), &sig, c.begin() + 1, (c[0] - 27) & 3);
+    secp256k1_ecdsa_recoverable_signature_parse_compact(native(), &sig, c.begin() + 1,
+                                                        (c[0] - 27) & 3);
     benchmark::DoNotOptimize(secp256k1_ecdsa_recover(native(), &pk, &sig, u8(digests()[j].data())));
     secp256k1_ec_pubkey_serialize(native(), out, &len, &pk, SECP256K1_EC_COMPRESSED);
     benchmark::DoNotOptimize(out);
@@ -133,7 +136,8 @@ void shared_secret_baseline(benchmark::State& state) {
     secp256k1_pubkey pk;
     unsigned char out[64];
     benchmark::DoNotOptimize(secp256k1_ec_pubkey_parse(native(), &pk, u8(other.begin()), 33));
-    benchmark::DoNotOptimize(secp256k1_ecdh(native(), out, &pk, u8(secret.data()), sha512_of_x, nullptr));
+    benchmark::DoNotOptimize(
+        secp256k1_ecdh(native(), out, &pk, u8(secret.data()), sha512_of_x, nullptr));
     benchmark::DoNotOptimize(out);
   }
 }

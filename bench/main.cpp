@@ -63,10 +63,14 @@ class collecting_reporter : public benchmark::BenchmarkReporter {
   }
   static double scale(benchmark::TimeUnit u) {
     switch (u) {
-      case benchmark::kNanosecond: return 1;
-      case benchmark::kMicrosecond: return 1e3;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kSecond: return 1e9;
+      case benchmark::kNanosecond:
+        return 1;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kSecond:
+        return 1e9;
     }
     return 1;
   }
@@ -77,10 +81,14 @@ class collecting_reporter : public benchmark::BenchmarkReporter {
 
 std::string human(double ns) {
   char buf[32];
-  if (ns >= 1e9) std::snprintf(buf, sizeof buf, "%.3f s", ns / 1e9);
-  else if (ns >= 1e6) std::snprintf(buf, sizeof buf, "%.3f ms", ns / 1e6);
-  else if (ns >= 1e3) std::snprintf(buf, sizeof buf, "%.3f us", ns / 1e3);
-  else std::snprintf(buf, sizeof buf, "%.1f ns", ns);
+  if (ns >= 1e9)
+    std::snprintf(buf, sizeof buf, "%.3f s", ns / 1e9);
+  else if (ns >= 1e6)
+    std::snprintf(buf, sizeof buf, "%.3f ms", ns / 1e6);
+  else if (ns >= 1e3)
+    std::snprintf(buf, sizeof buf, "%.3f us", ns / 1e3);
+  else
+    std::snprintf(buf, sizeof buf, "%.1f ns", ns);
   return buf;
 }
 
@@ -88,7 +96,8 @@ void print_table(const collecting_reporter& rep) {
   std::vector<relation> rows;
   for (const std::string& name : rep.order) {
     const std::string suffix = "/baseline";
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       continue;
     std::string base = name + suffix;
     if (rep.results.count(base)) {

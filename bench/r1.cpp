@@ -18,7 +18,9 @@ const vorn::sha256& digest() {
   static const vorn::sha256 d = vorn::sha256::hash("r1 benchmark digest");
   return d;
 }
-const unsigned char* digest_bytes() { return reinterpret_cast<const unsigned char*>(digest().data()); }
+const unsigned char* digest_bytes() {
+  return reinterpret_cast<const unsigned char*>(digest().data());
+}
 
 struct raw_key {
   raw_key() : key(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1)) { EC_KEY_generate_key(key); }
@@ -51,7 +53,8 @@ void verify_baseline(benchmark::State& state) {
   unsigned char sig[72];
   unsigned int len = sizeof(sig);
   ECDSA_sign(0, digest_bytes(), 32, sig, &len, k.key);
-  for (auto _ : state) benchmark::DoNotOptimize(ECDSA_verify(0, digest_bytes(), 32, sig, len, k.key));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ECDSA_verify(0, digest_bytes(), 32, sig, len, k.key));
 }
 
 void sign_compact(benchmark::State& state) {

@@ -60,7 +60,8 @@ void verify_64_baseline(benchmark::State& state) {
   }
   for (auto _ : state) {
     int ok = 1;
-    for (int i = 0; i < 128; ++i) ok &= secp256k1_ecdsa_verify(ctx, &sigs[i], msgs[i].data(), &keys[i]);
+    for (int i = 0; i < 128; ++i)
+      ok &= secp256k1_ecdsa_verify(ctx, &sigs[i], msgs[i].data(), &keys[i]);
     benchmark::DoNotOptimize(ok);
   }
   secp256k1_context_destroy(ctx);

@@ -61,7 +61,8 @@ bytes of(const std::vector<char>& v) { return of(v.data(), v.size()); }
 
 bytes unhex(const std::string& hex) {
   bytes out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   return out;
 }
 
@@ -81,7 +82,8 @@ vorn::array<char, N> to_array(const bytes& b) {
 }
 
 const std::string secp256k1_n = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
-const std::string k1_generator = "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+const std::string k1_generator =
+    "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 
 // --- core services ----------------------------------------------------------------------
 
@@ -177,8 +179,9 @@ void k1_seeds() {
   // when the second byte is 0x80 or above, and a first byte of 0x80 never is.
   for (int at : {1, 33}) {
     const std::string field = at == 1 ? "r" : "s";
-    for (auto [first, second, name] : {std::tuple{0x00, 0x80, "_zero_then_80"}, std::tuple{0x00, 0x7f, "_zero_then_7f"},
-                                       std::tuple{0x80, 0x00, "_top_bit"}}) {
+    for (auto [first, second, name] :
+         {std::tuple{0x00, 0x80, "_zero_then_80"}, std::tuple{0x00, 0x7f, "_zero_then_7f"},
+          std::tuple{0x80, 0x00, "_top_bit"}}) {
       bytes edge = of(c);
       edge[at] = static_cast<unsigned char>(first);
       edge[at + 1] = static_cast<unsigned char>(second);
@@ -188,7 +191,8 @@ void k1_seeds() {
   bytes high_r = of(c);
   std::memcpy(high_r.data() + 1, unhex(secp256k1_n).data(), 32);
   put("k1_recover", "r_order", cat({bytes{0}, high_r, d}));
-  put("k1_recover", "sign_canonical", cat({bytes{3}, bytes{0}, of(key.get_secret()), bytes(32, 0), d}));
+  put("k1_recover", "sign_canonical",
+      cat({bytes{3}, bytes{0}, of(key.get_secret()), bytes(32, 0), d}));
   put("k1_recover", "sign_any", cat({bytes{2}, bytes{0}, of(key.get_secret()), bytes(32, 0), d}));
 }
 
@@ -271,7 +275,8 @@ void r1_seeds() {
   const std::string text = pub.to_base58();
   put("r1_key_text", "key", text);
   put("r1_key_text", "empty_key", r1::public_key().to_base58());
-  put("r1_key_text", "zero_first_byte", vorn::ecc::public_key::to_base58(to_array<33>(cat({bytes{0}, bytes(32, 9)}))));
+  put("r1_key_text", "zero_first_byte",
+      vorn::ecc::public_key::to_base58(to_array<33>(cat({bytes{0}, bytes(32, 9)}))));
   put("r1_key_text", "no_point", vorn::ecc::public_key::to_base58(to_array<33>(no_point)));
   std::string bad_sum = text;
   bad_sum.back() = bad_sum.back() == 'z' ? 'y' : 'z';
@@ -327,8 +332,10 @@ void r1_seeds() {
   bytes zero_s = of(c);
   std::memset(zero_s.data() + 33, 0, 32);
   put("r1_recover", "finding-s_zero_zero_digest", cat({bytes{0}, zero_s, bytes(32, 0)}));
-  put("r1_recover", "signed", cat({bytes{1}, bytes(65, 0), dg, of(secret), of(digest_of("r1 nonce"))}));
-  put("r1_recover", "signed_other", cat({bytes{1}, bytes(65, 0), of(digest_of("x")), of(digest_of("y")), of(digest_of("z"))}));
+  put("r1_recover", "signed",
+      cat({bytes{1}, bytes(65, 0), dg, of(secret), of(digest_of("r1 nonce"))}));
+  put("r1_recover", "signed_other",
+      cat({bytes{1}, bytes(65, 0), of(digest_of("x")), of(digest_of("y")), of(digest_of("z"))}));
 
   r1::der_signature der;
   unsigned char* p = reinterpret_cast<unsigned char*>(der.data);
@@ -341,11 +348,13 @@ void r1_seeds() {
   r1::der_signature long_form;
   long_form.data[0] = 0x30;
   long_form.data[1] = static_cast<char>(0x81);
-  std::memcpy(long_form.data + 2, der.data + 1, std::min<size_t>(static_cast<size_t>(der_len) - 1, 70));
+  std::memcpy(long_form.data + 2, der.data + 1,
+              std::min<size_t>(static_cast<size_t>(der_len) - 1, 70));
   put("r1_verify", "long_form_length", cat({bytes{0}, vhead, of(long_form)}));
   put("r1_verify", "other_digest", cat({bytes{0}, of(secret), of(digest_of("other")), of(der)}));
   put("r1_verify", "signed", cat({bytes{1}, vhead, of(digest_of("r1 nonce"))}));
-  put("r1_verify", "signed_changed", cat({bytes{1}, vhead, of(digest_of("r1 nonce")), bytes{5, 1, 40, 0x80}}));
+  put("r1_verify", "signed_changed",
+      cat({bytes{1}, vhead, of(digest_of("r1 nonce")), bytes{5, 1, 40, 0x80}}));
   EC_KEY_free(signer);
 }
 
@@ -360,43 +369,73 @@ void range_proof_seeds() {
     uint8_t bits;
   };
   const proof_case cases[] = {
-      {"exact", 0, 42, -1, 0},   {"one_bit", 0, 1, 0, 1},           {"two_bits", 0, 2, 0, 2},
-      {"three_bits", 0, 5, 0, 3}, {"scaled_with_min", 1000, 123456, 2, 8}, {"full_64_bits", 0, 7, 0, 64},
+      {"exact", 0, 42, -1, 0},
+      {"one_bit", 0, 1, 0, 1},
+      {"two_bits", 0, 2, 0, 2},
+      {"three_bits", 0, 5, 0, 3},
+      {"scaled_with_min", 1000, 123456, 2, 8},
+      {"full_64_bits", 0, 7, 0, 64},
   };
   for (const proof_case& pc : cases) {
     const vorn::sha256 blind = digest_of(std::string("blind ") + pc.name);
     const vorn::sha256 nonce = digest_of(std::string("nonce ") + pc.name);
     const ecc::commitment_type commit = ecc::blind(blind, pc.value);
-    const std::vector<char> proof = ecc::range_proof_sign(pc.min, commit, blind, nonce, pc.exp, pc.bits, pc.value);
+    const std::vector<char> proof =
+        ecc::range_proof_sign(pc.min, commit, blind, nonce, pc.exp, pc.bits, pc.value);
     put("range_proof", pc.name, cat({bytes{0}, of(commit), of(nonce), of(proof)}));
     if (std::string(pc.name) == "three_bits") {
       put("range_proof", "wrong_nonce", cat({bytes{0}, of(commit), of(blind), of(proof)}));
-      put("range_proof", "wrong_commitment", cat({bytes{0}, of(ecc::blind(blind, pc.value + 1)), of(nonce), of(proof)}));
-      put("range_proof", "sign", cat({bytes{1}, of(commit), of(nonce), of(blind), be64(pc.value), be64(pc.min),
-                                      bytes{static_cast<unsigned char>(pc.exp), pc.bits}}));
+      put("range_proof", "wrong_commitment",
+          cat({bytes{0}, of(ecc::blind(blind, pc.value + 1)), of(nonce), of(proof)}));
+      put("range_proof", "sign",
+          cat({bytes{1}, of(commit), of(nonce), of(blind), be64(pc.value), be64(pc.min),
+               bytes{static_cast<unsigned char>(pc.exp), pc.bits}}));
     }
   }
   put("range_proof", "empty", cat({bytes{0}, bytes(65, 0)}));
-  put("range_proof", "sign_exact", cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(0), bytes{0xff, 0}}));
-  put("range_proof", "sign_value_below_min", cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(10), bytes{0, 4}}));
-  put("range_proof", "sign_range_too_wide", cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(~0ull - 5), bytes{18, 3}}));
+  put("range_proof", "sign_exact",
+      cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(0), bytes{0xff, 0}}));
+  put("range_proof", "sign_value_below_min",
+      cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(10), bytes{0, 4}}));
+  put("range_proof", "sign_range_too_wide",
+      cat({bytes{1}, bytes(65, 0), of(digest_of("b")), be64(9), be64(~0ull - 5), bytes{18, 3}}));
 }
 
 // --- numbers ----------------------------------------------------------------------------
 
 void number_seeds() {
-  const char* texts[] = {"1.5", ".5", "5.", ".", "12abc", "1.2.3", "0.05", "", "-1", " 1", "abc",
-                         "0.0000000000000000019", "18446744073709551615", "18446744073709551616.25",
-                         "340282366920938463463.374607431768211455", "340282366920938463463.374607431768211456",
-                         "340282366920938463464", "007.500"};
+  const char* texts[] = {"1.5",
+                         ".5",
+                         "5.",
+                         ".",
+                         "12abc",
+                         "1.2.3",
+                         "0.05",
+                         "",
+                         "-1",
+                         " 1",
+                         "abc",
+                         "0.0000000000000000019",
+                         "18446744073709551615",
+                         "18446744073709551616.25",
+                         "340282366920938463463.374607431768211455",
+                         "340282366920938463463.374607431768211456",
+                         "340282366920938463464",
+                         "007.500"};
   int i = 0;
   for (const char* t : texts) put("fixed_real_text", "text_" + std::to_string(i++), std::string(t));
   put("fixed_real_text", "text_with_nul", std::string("1\0.5", 4));
 
-  const std::pair<uint64_t, uint64_t> values[] = {
-      {0, 0}, {0, 1}, {0, ~0ull}, {1, 0}, {~0ull, ~0ull}, {0, 1000000000000000000ull}, {0x36, 0x35c9adc5dea00000ull}};
+  const std::pair<uint64_t, uint64_t> values[] = {{0, 0},
+                                                  {0, 1},
+                                                  {0, ~0ull},
+                                                  {1, 0},
+                                                  {~0ull, ~0ull},
+                                                  {0, 1000000000000000000ull},
+                                                  {0x36, 0x35c9adc5dea00000ull}};
   i = 0;
-  for (auto [hi, lo] : values) put("uint128_text", "value_" + std::to_string(i++), cat({be64(hi), be64(lo)}));
+  for (auto [hi, lo] : values)
+    put("uint128_text", "value_" + std::to_string(i++), cat({be64(hi), be64(lo)}));
 }
 
 // --- WebAssembly ------------------------------------------------------------------------
@@ -415,17 +454,32 @@ void wasm_seeds() {
 
   // One type with two parameters and one defined function of that type (two locals).
   const bytes one_function = {0x10, 0x02, 0x00, 0x00};
-  put("name_section", "writer_form", cat({one_function, unhex("010166020161" "00")}));
+  put("name_section", "writer_form",
+      cat({one_function, unhex("010166020161"
+                               "00")}));
   put("name_section", "no_names", cat({one_function, bytes{0x00}}));
   put("name_section", "extra_locals", cat({one_function, unhex("0101660401610162016301640000")}));
-  put("name_section", "count_above_functions", cat({one_function, unhex("05016600" "ff")}));
+  put("name_section", "count_above_functions",
+      cat({one_function, unhex("05016600"
+                               "ff")}));
   put("name_section", "cut_off", cat({one_function, unhex("01036162")}));
-  put("name_section", "over_long_count", cat({one_function, unhex("81000166020161" "00")}));
+  put("name_section", "over_long_count",
+      cat({one_function, unhex("81000166020161"
+                               "00")}));
   // Two imports and three definitions, with the unrelated and the second "name" section.
   const bytes five_functions = {0xb9, 0x01, 0x00, 0x00, 0x00, 0x04, 0x01, 0x08, 0x15};
   put("name_section", "five_functions",
-      cat({five_functions, unhex("05" "01610100" "016200" "016301016c" "0164020000" "016500")}));
-  put("name_section", "five_functions_cut", cat({five_functions, unhex("05" "01610100" "016200" "0263")}));
+      cat({five_functions, unhex("05"
+                                 "01610100"
+                                 "016200"
+                                 "016301016c"
+                                 "0164020000"
+                                 "016500")}));
+  put("name_section", "five_functions_cut",
+      cat({five_functions, unhex("05"
+                                 "01610100"
+                                 "016200"
+                                 "0263")}));
 }
 
 // --- chain, variants --------------------------------------------------------------------
@@ -441,7 +495,8 @@ void chain_and_variant_seeds() {
     put("variant_conversions", name, cat({bytes{5}, bytes(s.begin(), s.end())}));
   };
   variant_string("secret_hex", digest_of("secret").str());
-  variant_string("secret_hex_upper", "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789");
+  variant_string("secret_hex_upper",
+                 "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789");
   variant_string("key_hex", k1_generator);
   variant_string("not_hex", "zz");
   variant_string("decimal", "123");

@@ -28,10 +28,11 @@ DEMO_SECTION(10, "Chain names and configuration") {
   std::printf("contract memory at most %u bytes in pages of %u bytes\n",
               velqa::chain::wasm_constraints::maximum_linear_memory,
               velqa::chain::wasm_constraints::wasm_page_size);
-  std::printf("key text prefixes: %s, %s_%s_, signatures %s_%s_\n",
-              vorn::crypto::config::public_key_legacy_prefix,
-              vorn::crypto::config::public_key_base_prefix, vorn::crypto::config::public_key_prefix[0],
-              vorn::crypto::config::signature_base_prefix, vorn::crypto::config::signature_prefix[1]);
+  std::printf(
+      "key text prefixes: %s, %s_%s_, signatures %s_%s_\n",
+      vorn::crypto::config::public_key_legacy_prefix, vorn::crypto::config::public_key_base_prefix,
+      vorn::crypto::config::public_key_prefix[0], vorn::crypto::config::signature_base_prefix,
+      vorn::crypto::config::signature_prefix[1]);
 }
 
 DEMO_SECTION(11, "A digest in base58 and back") {
@@ -40,7 +41,8 @@ DEMO_SECTION(11, "A digest in base58 and back") {
   vorn::sha256 back;
   size_t n = vorn::from_base58(text, back.data(), back.data_size());
   std::printf("sha256(\"hello, chain\") = %s\nbase58: %s\nread back %zu bytes: %s\n",
-              digest.str().c_str(), text.c_str(), n, holds(n == 32 && back == digest) ? "the same digest" : "DIFFERENT");
+              digest.str().c_str(), text.c_str(), n,
+              holds(n == 32 && back == digest) ? "the same digest" : "DIFFERENT");
   try {
     (void)vorn::from_base58("not-base58-0OIl", back.data(), back.data_size());
     holds(false);

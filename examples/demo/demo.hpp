@@ -27,8 +27,8 @@ vorn::ecc::private_key demo_key();
 
 #define DEMO_CONCAT_(a, b) a##b
 #define DEMO_CONCAT(a, b) DEMO_CONCAT_(a, b)
-#define DEMO_SECTION(ORDER, TITLE) \
-  static void DEMO_CONCAT(demo_section_, __LINE__)(); \
-  static const int DEMO_CONCAT(demo_registered_, __LINE__) = \
+#define DEMO_SECTION(ORDER, TITLE)                                         \
+  static void DEMO_CONCAT(demo_section_, __LINE__)();                      \
+  static const int DEMO_CONCAT(demo_registered_, __LINE__) =               \
       ::demo::section(ORDER, TITLE, DEMO_CONCAT(demo_section_, __LINE__)); \
   static void DEMO_CONCAT(demo_section_, __LINE__)()

@@ -19,22 +19,24 @@ DEMO_SECTION(20, "K1: sign a digest and recover the signer") {
   const public_key expected = signer.get_public_key();
   const vorn::sha256 digest = vorn::sha256::hash("transfer 10 tokens to bob");
   const vorn::ecc::compact_signature sig = signer.sign_compact(digest, true);
-  std::printf("demo key   %s (secret: SHA-256 of \"vorn demo key\")\n", expected.to_base58().c_str());
+  std::printf("demo key   %s (secret: SHA-256 of \"vorn demo key\")\n",
+              expected.to_base58().c_str());
   std::printf("digest     %s\n", digest.str().c_str());
   std::printf("signature  %s\n", demo::hex(sig).c_str());
   // The nonce comes from the key and the digest (RFC 6979), never from chance.
   const bool same = holds(signer.sign_compact(digest, true) == sig);
-  std::printf("           header %d = 27 + 4 + recovery id %d; signing again gives %s: the demo "
-              "key and this digest give this signature on every run\n",
-              sig[0], sig[0] - 31, same ? "the same bytes" : "OTHER BYTES");
+  std::printf(
+      "           header %d = 27 + 4 + recovery id %d; signing again gives %s: the demo "
+      "key and this digest give this signature on every run\n",
+      sig[0], sig[0] - 31, same ? "the same bytes" : "OTHER BYTES");
   const public_key recovered(sig, digest, true);
   std::printf("recovered  %s  %s\n", recovered.to_base58().c_str(),
               holds(recovered == expected) ? "(the signer)" : "(NOT THE SIGNER)");
 
   const vorn::sha256 other = vorn::sha256::hash("transfer 99 tokens to bob");
   const public_key wrong(sig, other, true);
-  std::printf("the same signature over another digest recovers %s, %s\n",
-              wrong.to_base58().c_str(), holds(wrong != expected) ? "not the signer" : "THE SIGNER");
+  std::printf("the same signature over another digest recovers %s, %s\n", wrong.to_base58().c_str(),
+              holds(wrong != expected) ? "not the signer" : "THE SIGNER");
 }
 
 DEMO_SECTION(21, "K1: key text is checked when it is read") {

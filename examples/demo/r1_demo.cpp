@@ -15,9 +15,11 @@ namespace r1 = vorn::crypto::r1;
 DEMO_SECTION(30, "An R1 key and its public forms") {
   r1::private_key key = r1::private_key::generate();
   r1::public_key pub = key.get_public_key();
-  std::printf("a new P-256 key; its public key\n  compressed:   %s\n  uncompressed: %s\n  text:         %s\n",
-              demo::hex(pub.serialize()).c_str(), demo::hex(pub.serialize_ecc_point()).c_str(),
-              pub.to_base58().c_str());
+  std::printf(
+      "a new P-256 key; its public key\n  compressed:   %s\n  uncompressed: %s\n  text:         "
+      "%s\n",
+      demo::hex(pub.serialize()).c_str(), demo::hex(pub.serialize_ecc_point()).c_str(),
+      pub.to_base58().c_str());
   bool same = r1::public_key::from_base58(pub.to_base58()).serialize() == pub.serialize();
   std::printf("the text reads back as %s\n", holds(same) ? "the same key" : "A DIFFERENT KEY");
   r1::private_key again = r1::private_key::regenerate(key.get_secret());
@@ -42,10 +44,12 @@ DEMO_SECTION(31, "Signing a digest as DER and as a compact signature") {
     std::printf("DER signature, %zu bytes, filling its 72-byte container: %s\n", der_len,
                 demo::hex(der, der_len).c_str());
   else
-    std::printf("DER signature, %zu bytes, then %zu zero byte%s to fill its 72-byte container: %s\n",
-                der_len, der.size() - der_len, der.size() - der_len == 1 ? "" : "s",
-                demo::hex(der, der_len).c_str());
-  std::printf("verifies under the signer's key: %s\n", holds(pub.verify(digest, der)) ? "yes" : "NO");
+    std::printf(
+        "DER signature, %zu bytes, then %zu zero byte%s to fill its 72-byte container: %s\n",
+        der_len, der.size() - der_len, der.size() - der_len == 1 ? "" : "s",
+        demo::hex(der, der_len).c_str());
+  std::printf("verifies under the signer's key: %s\n",
+              holds(pub.verify(digest, der)) ? "yes" : "NO");
   std::printf("verifies for another digest: %s\n",
               holds(!pub.verify(vorn::sha256::hash("pay 1000 to alice"), der)) ? "no" : "YES");
 
@@ -85,6 +89,7 @@ DEMO_SECTION(33, "What bad input looks like") {
     r1::public_key key(forged, vorn::sha256(), true);
     holds(false);
   } catch (const vorn::exception& e) {
-    std::printf("a compact signature with header 35: %s\n", e.get_log().front().get_message().c_str());
+    std::printf("a compact signature with header 35: %s\n",
+                e.get_log().front().get_message().c_str());
   }
 }

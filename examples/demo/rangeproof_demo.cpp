@@ -21,7 +21,8 @@ using namespace vorn::ecc;
 vorn::sha256 random_factor() {
   vorn::sha256 f;
   // The top byte stays small so that the factor is certainly below the group order.
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(f.data()), 32) != 1) throw std::runtime_error("no randomness");
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(f.data()), 32) != 1)
+    throw std::runtime_error("no randomness");
   f.data()[0] &= 0x7F;
   return f;
 }
@@ -44,8 +45,8 @@ DEMO_SECTION(25, "Committing to two amounts") {
   story& s = the_story();
   s.ca = blind(s.blind_a, s.a);
   s.cb = blind(s.blind_b, s.b);
-  std::printf("%llu hidden as %s\n%llu hidden as %s\n", (unsigned long long)s.a, demo::hex(s.ca).c_str(),
-              (unsigned long long)s.b, demo::hex(s.cb).c_str());
+  std::printf("%llu hidden as %s\n%llu hidden as %s\n", (unsigned long long)s.a,
+              demo::hex(s.ca).c_str(), (unsigned long long)s.b, demo::hex(s.cb).c_str());
   std::printf("the same amount with the same blind gives the same commitment: %s\n",
               holds(blind(s.blind_a, s.a) == s.ca) ? "yes" : "NO");
 }
@@ -70,7 +71,8 @@ DEMO_SECTION(27, "Proving that a hidden amount lies in a range") {
   uint64_t lo = 0, hi = 0;
   bool ok = holds(verify_range(lo, hi, s.ca, s.proof) && lo <= s.a && s.a <= hi);
   std::printf("a %zu-byte proof for the first commitment: %s, the amount lies in [%llu, %llu]\n",
-              s.proof.size(), ok ? "valid" : "INVALID", (unsigned long long)lo, (unsigned long long)hi);
+              s.proof.size(), ok ? "valid" : "INVALID", (unsigned long long)lo,
+              (unsigned long long)hi);
   std::printf("the same proof for the second commitment: %s\n",
               holds(!verify_range(lo, hi, s.cb, s.proof)) ? "rejected" : "VALID");
 }
@@ -79,8 +81,9 @@ DEMO_SECTION(28, "What the proof says about itself") {
   range_proof_summary info = range_get_info(the_story().proof);
   unsigned long long step = 1;
   for (int i = 0; i < info.exp; ++i) step *= 10;
-  std::printf("exponent %d, %d mantissa bits, range [%llu, %llu] in steps of %llu\n", info.exp, info.mantissa,
-              (unsigned long long)info.min_value, (unsigned long long)info.max_value, step);
+  std::printf("exponent %d, %d mantissa bits, range [%llu, %llu] in steps of %llu\n", info.exp,
+              info.mantissa, (unsigned long long)info.min_value, (unsigned long long)info.max_value,
+              step);
   try {
     (void)range_get_info({});
     holds(false);

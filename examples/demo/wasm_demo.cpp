@@ -34,7 +34,9 @@ void printNames(const IR::ModuleNames& names) {
   }
 }
 
-void printToStdout(Log::Category, const std::string& line) { std::printf("  log: %s", line.c_str()); }
+void printToStdout(Log::Category, const std::string& line) {
+  std::printf("  log: %s", line.c_str());
+}
 
 }  // namespace
 
@@ -76,7 +78,8 @@ DEMO_SECTION(61, "A damaged name section keeps the names read before the damage"
     names.functions[2].name.assign(9000, 'x');
     IR::setModuleNames(module, names);
   } catch (const Serialization::FatalSerializationException& e) {
-    std::printf("a name the reader would refuse is refused when written:\n  %s\n", e.message.c_str());
+    std::printf("a name the reader would refuse is refused when written:\n  %s\n",
+                e.message.c_str());
   }
 }
 
@@ -90,8 +93,8 @@ DEMO_SECTION(62, "The intrinsics registered at start-up") {
 
 DEMO_SECTION(63, "Float conversions that trap, called through the registry") {
   Runtime::initCoreIntrinsics();
-  const Intrinsics::Function* f = Intrinsics::find(
-      "coreIntrinsics.floatToSignedInt", Intrinsics::typeOf<int32_t(double)>());
+  const Intrinsics::Function* f =
+      Intrinsics::find("coreIntrinsics.floatToSignedInt", Intrinsics::typeOf<int32_t(double)>());
   auto toI32 = Intrinsics::codeAs<int32_t(double)>(*f);
   for (double v : {-7.9, 2147483647.9, 2147483648.0, -2147483648.5, __builtin_nan("")}) {
     try {

@@ -63,7 +63,8 @@ extern const char* current_input;
 
 /// Prints where and why a check failed, then aborts, which both libFuzzer and the replay
 /// report as a failure.
-[[noreturn]] void fail(const char* file, int line, const char* condition, const std::string& detail);
+[[noreturn]] void fail(const char* file, int line, const char* condition,
+                       const std::string& detail);
 
 /// The format of the first log message of `e` (the raised error's own words, before any
 /// context was added), or "" when it has none.
@@ -79,10 +80,10 @@ inline std::string hex(const std::vector<char>& v) { return hex(v.data(), v.size
 }  // namespace fuzz
 
 /// Stops the run unless `COND` holds; the optional second argument (a std::string) says more.
-#define FUZZ_CHECK(COND, ...)                                                       \
-  do {                                                                              \
-    if (!(COND)) [[unlikely]]                                                       \
-      ::fuzz::fail(__FILE__, __LINE__, #COND, std::string(__VA_ARGS__));            \
+#define FUZZ_CHECK(COND, ...)                                            \
+  do {                                                                   \
+    if (!(COND)) [[unlikely]]                                            \
+      ::fuzz::fail(__FILE__, __LINE__, #COND, std::string(__VA_ARGS__)); \
   } while (0)
 
 /// Stops the run: a path that must not be reached.

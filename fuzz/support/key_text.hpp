@@ -29,7 +29,8 @@ inline size_t longest_key_text() {
 inline key_text expect_key_text(const std::string& text) {
   key_text r{key_text::decoded, {}};
   if (text.size() > longest_key_text()) return r.what = key_text::too_long, r;
-  if (text.find_first_not_of("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz") != std::string::npos)
+  if (text.find_first_not_of("123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz") !=
+      std::string::npos)
     return r.what = key_text::bad_character, r;
   const std::vector<char> bytes = vorn::from_base58(text);
   if (bytes.size() != 37) return r.what = key_text::wrong_length, r;

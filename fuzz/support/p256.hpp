@@ -23,7 +23,8 @@ inline const BIGNUM* order() {
 /// The point OpenSSL decodes from `len` bytes, or null when it refuses them.
 inline EC_POINT* decode(const void* bytes, size_t len) {
   EC_POINT* p = EC_POINT_new(group());
-  if (p && !EC_POINT_oct2point(group(), p, static_cast<const unsigned char*>(bytes), len, nullptr)) {
+  if (p &&
+      !EC_POINT_oct2point(group(), p, static_cast<const unsigned char*>(bytes), len, nullptr)) {
     EC_POINT_free(p);
     p = nullptr;
   }
@@ -33,8 +34,9 @@ inline EC_POINT* decode(const void* bytes, size_t len) {
 /// `p` in `len` (33 or 65) bytes; all zero for the point at infinity.
 inline void encode(const EC_POINT* p, unsigned char* out, size_t len) {
   std::memset(out, 0, len);
-  EC_POINT_point2oct(group(), p, len == 33 ? POINT_CONVERSION_COMPRESSED : POINT_CONVERSION_UNCOMPRESSED,
-                     out, len, nullptr);
+  EC_POINT_point2oct(group(), p,
+                     len == 33 ? POINT_CONVERSION_COMPRESSED : POINT_CONVERSION_UNCOMPRESSED, out,
+                     len, nullptr);
 }
 
 }  // namespace fuzz::p256

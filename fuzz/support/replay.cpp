@@ -55,7 +55,8 @@ void run(const std::string& name, const std::vector<uint8_t>& data) {
   } catch (const std::exception& e) {
     fuzz::fail(__FILE__, __LINE__, "no exception escapes the target", e.what());
   } catch (...) {
-    fuzz::fail(__FILE__, __LINE__, "no exception escapes the target", "an exception of unknown type");
+    fuzz::fail(__FILE__, __LINE__, "no exception escapes the target",
+               "an exception of unknown type");
   }
   fuzz::current_input = nullptr;
 }
@@ -67,8 +68,8 @@ void run_with_mutants(const std::string& name, const std::vector<uint8_t>& data)
   for (int i = 0; i < mutants_per_input; ++i) {
     std::vector<uint8_t> mutant(data);
     mutant.resize(max_size);
-    const size_t size = LLVMFuzzerCustomMutator(mutant.data(), data.size(), max_size,
-                                                static_cast<unsigned>(i + 1));
+    const size_t size =
+        LLVMFuzzerCustomMutator(mutant.data(), data.size(), max_size, static_cast<unsigned>(i + 1));
     mutant.resize(size);
     run(name + " (mutant " + std::to_string(i + 1) + ")", mutant);
   }

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(vorn::from_base58(as_text, out, capacity) == decoded.size());
     const size_t written = decoded.size() < capacity ? decoded.size() : capacity;
     FUZZ_CHECK(written == 0 || std::memcmp(out, decoded.data(), written) == 0);
-    for (size_t i = written; i < sizeof out; ++i) FUZZ_CHECK(out[i] == 0x5a, "wrote past the decoded bytes");
+    for (size_t i = written; i < sizeof out; ++i)
+      FUZZ_CHECK(out[i] == 0x5a, "wrote past the decoded bytes");
   } catch (const vorn::exception& e) {
     FUZZ_CHECK(bad != std::string::npos, fuzz::describe(e));
     const vorn::variant* pos = e.get_log().front().get_data().find("pos");

@@ -5,8 +5,8 @@
 // read is written back in the canonical text form, which reads back to the same value.
 #include <string>
 
-#include <vorn/fixed_real.hpp>
 #include <vorn/exception.hpp>
+#include <vorn/fixed_real.hpp>
 
 #include "fuzz.hpp"
 

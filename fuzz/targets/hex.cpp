@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                std::to_string(n) + " bytes reported, " + std::to_string(expected.size()) + " expected");
     const size_t fits = expected.size() < capacity ? expected.size() : capacity;
     FUZZ_CHECK(fits == 0 || std::memcmp(out, expected.data(), fits) == 0);
-    for (size_t i = fits; i < sizeof out; ++i) FUZZ_CHECK(out[i] == 0x5a, "wrote past its capacity");
+    for (size_t i = fits; i < sizeof out; ++i)
+      FUZZ_CHECK(out[i] == 0x5a, "wrote past its capacity");
   } catch (const vorn::exception& e) {
     FUZZ_CHECK(!valid, "refused valid hex \"" + text + "\": " + fuzz::describe(e));
   }

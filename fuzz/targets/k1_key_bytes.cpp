@@ -47,10 +47,11 @@ bool all_zero(const void* p, size_t n) {
 // The point `in` in the given form, or false when libsecp256k1 refuses it.
 bool reserialize(const void* in, size_t len, unsigned char* out, bool compressed) {
   secp256k1_pubkey key;
-  if (!secp256k1_ec_pubkey_parse(ctx(), &key, static_cast<const unsigned char*>(in), len)) return false;
+  if (!secp256k1_ec_pubkey_parse(ctx(), &key, static_cast<const unsigned char*>(in), len))
+    return false;
   size_t out_len = compressed ? 33 : 65;
-  return secp256k1_ec_pubkey_serialize(ctx(), out, &out_len, &key,
-                                       compressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+  return secp256k1_ec_pubkey_serialize(
+      ctx(), out, &out_len, &key, compressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
 }
 
 void check_compressed(const public_key_data& dat) {
@@ -103,7 +104,8 @@ void check_secret(const vorn::sha256& secret) {
   const private_key key = private_key::regenerate(secret);
   FUZZ_CHECK(key.get_secret() == secret, "the secret is held unchanged");
   FUZZ_CHECK(through_variant(key) == key);
-  const bool usable = secp256k1_ec_seckey_verify(ctx(), reinterpret_cast<const unsigned char*>(secret.data()));
+  const bool usable =
+      secp256k1_ec_seckey_verify(ctx(), reinterpret_cast<const unsigned char*>(secret.data()));
   try {
     const public_key pub = key.get_public_key();
     FUZZ_CHECK(usable, "made a public key of an unusable secret");
@@ -123,8 +125,12 @@ void check_secret(const vorn::sha256& secret) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::reader in(data, size);
   switch (in.byte() % 3) {
-    case 0: check_compressed(in.array<public_key_data>()); break;
-    case 1: check_uncompressed(in.array<public_key_point_data>()); break;
+    case 0:
+      check_compressed(in.array<public_key_data>());
+      break;
+    case 1:
+      check_uncompressed(in.array<public_key_point_data>());
+      break;
     case 2: {
       vorn::sha256 secret;
       in.bytes(secret.data(), secret.data_size());

@@ -46,7 +46,8 @@ bool recover(const compact_signature& c, const vorn::sha256& digest, unsigned ch
   secp256k1_pubkey key;
   size_t len = 33;
   const auto* msg = reinterpret_cast<const unsigned char*>(digest.data());
-  return secp256k1_ecdsa_recoverable_signature_parse_compact(ctx(), &sig, c.data + 1, (c.data[0] - 27) & 3) &&
+  return secp256k1_ecdsa_recoverable_signature_parse_compact(ctx(), &sig, c.data + 1,
+                                                             (c.data[0] - 27) & 3) &&
          secp256k1_ecdsa_recover(ctx(), &key, &sig, msg) &&
          secp256k1_ec_pubkey_serialize(ctx(), out, &len, &key, SECP256K1_EC_COMPRESSED);
 }
@@ -57,8 +58,10 @@ bool verifies(const compact_signature& c, const vorn::sha256& digest, const publ
   secp256k1_pubkey pub;
   if (!secp256k1_ecdsa_signature_parse_compact(ctx(), &sig, c.data + 1)) return false;
   secp256k1_ecdsa_signature_normalize(ctx(), &sig, &sig);
-  return secp256k1_ec_pubkey_parse(ctx(), &pub, reinterpret_cast<const unsigned char*>(key.serialize().data), 33) &&
-         secp256k1_ecdsa_verify(ctx(), &sig, reinterpret_cast<const unsigned char*>(digest.data()), &pub);
+  return secp256k1_ec_pubkey_parse(
+             ctx(), &pub, reinterpret_cast<const unsigned char*>(key.serialize().data), 33) &&
+         secp256k1_ecdsa_verify(ctx(), &sig, reinterpret_cast<const unsigned char*>(digest.data()),
+                                &pub);
 }
 
 void check_recovery(const compact_signature& c, const vorn::sha256& digest, bool check_canonical) {
@@ -90,7 +93,8 @@ void check_recovery(const compact_signature& c, const vorn::sha256& digest, bool
 }
 
 void check_signing(const vorn::sha256& secret, const vorn::sha256& digest, bool canonical_only) {
-  if (!secp256k1_ec_seckey_verify(ctx(), reinterpret_cast<const unsigned char*>(secret.data()))) return;
+  if (!secp256k1_ec_seckey_verify(ctx(), reinterpret_cast<const unsigned char*>(secret.data())))
+    return;
   const private_key key = private_key::regenerate(secret);
   const compact_signature c = key.sign_compact(digest, canonical_only);
   FUZZ_CHECK(c.data[0] >= 31 && c.data[0] <= 34);

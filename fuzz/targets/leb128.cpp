@@ -47,8 +47,8 @@ class expected_reader {
     if (!value(n, error, shortest)) return false;
     if (static_cast<size_t>(_end - _p) < n) return error = end_of_stream, false;
     if (n >= 8192) {
-      error = "Trying to deserialize string of size : " + std::to_string(n) + ", which is over by " +
-              std::to_string(n - 8192) + " bytes";
+      error = "Trying to deserialize string of size : " + std::to_string(n) +
+              ", which is over by " + std::to_string(n - 8192) + " bytes";
       return false;
     }
     out.assign(reinterpret_cast<const char*>(_p), n);
@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error, want;
     size_t want_value = 0;
     bool shortest = false;
-    const bool ok = is_string ? expected.string(want, error, shortest) : expected.value(want_value, error, shortest);
+    const bool ok = is_string ? expected.string(want, error, shortest)
+                              : expected.value(want_value, error, shortest);
     try {
       if (is_string) {
         std::string got = "untouched";

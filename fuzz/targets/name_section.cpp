@@ -42,7 +42,8 @@ std::vector<std::string>& log_lines() {
 // The payload read by the rules of the format into `names`, which has the module's slots.
 // Returns the error's message, or "" when there was none; `canonical` is set when the payload
 // is exactly what the writer makes of the names read.
-std::string read_expected(const std::vector<uint8_t>& payload, IR::ModuleNames& names, bool& canonical) {
+std::string read_expected(const std::vector<uint8_t>& payload, IR::ModuleNames& names,
+                          bool& canonical) {
   MemoryInputStream in(payload.data(), payload.size());
   canonical = true;
   auto shortest = [&](size_t v, size_t before) {
@@ -92,7 +93,9 @@ std::string read_expected(const std::vector<uint8_t>& payload, IR::ModuleNames& 
 bool same_functions(const IR::ModuleNames& a, const IR::ModuleNames& b) {
   if (a.functions.size() != b.functions.size()) return false;
   for (size_t i = 0; i < a.functions.size(); ++i)
-    if (a.functions[i].name != b.functions[i].name || a.functions[i].locals != b.functions[i].locals) return false;
+    if (a.functions[i].name != b.functions[i].name ||
+        a.functions[i].locals != b.functions[i].locals)
+      return false;
   return true;
 }
 
@@ -112,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   IR::Module module;
   for (size_t i = 0; i < types; ++i)
-    module.types.push_back(IR::FunctionType::get(IR::ResultType::none,
-                                                 std::vector<IR::ValueType>(in.byte() % 4, IR::ValueType::i32)));
+    module.types.push_back(IR::FunctionType::get(
+        IR::ResultType::none, std::vector<IR::ValueType>(in.byte() % 4, IR::ValueType::i32)));
   for (size_t i = 0; i < imports; ++i) {
     IR::Import<IR::IndexedFunctionType> import;
     import.type.index = static_cast<uint32_t>(in.byte() % types);
@@ -142,10 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The slots every module gets, named or not.
   IR::ModuleNames expected;
   for (const auto& import : module.functions.imports)
-    expected.functions.push_back({"", std::vector<std::string>(module.types[import.type.index]->parameters.size())});
+    expected.functions.push_back(
+        {"", std::vector<std::string>(module.types[import.type.index]->parameters.size())});
   for (const auto& def : module.functions.defs)
     expected.functions.push_back(
-        {"", std::vector<std::string>(module.types[def.type.index]->parameters.size() + def.nonParameterLocalTypes.size())});
+        {"", std::vector<std::string>(module.types[def.type.index]->parameters.size() +
+                                      def.nonParameterLocalTypes.size())});
   bool canonical = false;
   const std::string error = read_expected(payload, expected, canonical);
 
@@ -173,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(module.userSections[i].data == sections_before[i].data, "writing changed another section");
   }
   const std::vector<uint8_t> written = first_name_section(module);
-  if (canonical) FUZZ_CHECK(written == payload, "a payload in the writer's form was not written back as it was");
+  if (canonical)
+    FUZZ_CHECK(written == payload, "a payload in the writer's form was not written back as it was");
 
   lines.clear();
   IR::ModuleNames again;

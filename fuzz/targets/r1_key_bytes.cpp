@@ -85,8 +85,12 @@ void check_secret(const vorn::sha256& secret) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::reader in(data, size);
   switch (in.byte() % 3) {
-    case 0: check_point(in.array<r1::public_key_data>()); break;
-    case 1: check_point(in.array<r1::public_key_point_data>()); break;
+    case 0:
+      check_point(in.array<r1::public_key_data>());
+      break;
+    case 1:
+      check_point(in.array<r1::public_key_point_data>());
+      break;
     case 2: {
       vorn::sha256 secret;
       in.bytes(secret.data(), secret.data_size());

@@ -47,13 +47,15 @@ bool same_point(const EC_POINT* a, const EC_POINT* b) {
 }
 
 // Whether ECDSA_do_verify accepts (r, s) for `digest` under `point`.
-bool ecdsa_verifies(const BIGNUM* r, const BIGNUM* s, const vorn::sha256& digest, const EC_POINT* point) {
+bool ecdsa_verifies(const BIGNUM* r, const BIGNUM* s, const vorn::sha256& digest,
+                    const EC_POINT* point) {
   ec_key key(EC_KEY_new());
   vorn::ecdsa_sig sig(ECDSA_SIG_new());
   EC_KEY_set_group(key.get(), group());
   EC_KEY_set_public_key(key.get(), point);
   ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(s));
-  const int rc = ECDSA_do_verify(reinterpret_cast<const unsigned char*>(digest.data()), 32, sig, key.get());
+  const int rc =
+      ECDSA_do_verify(reinterpret_cast<const unsigned char*>(digest.data()), 32, sig, key.get());
   ERR_clear_error();
   return rc == 1;
 }
@@ -62,22 +64,24 @@ bool ecdsa_verifies(const BIGNUM* r, const BIGNUM* s, const vorn::sha256& digest
 // whose x is r + (recid / 2)·n and whose y has the parity of recid. Null when there is none:
 // no such R, r ≡ 0 or s = 0 (which makes Q the point at infinity or a key that verifies
 // nothing), or Q at infinity.
-EC_POINT* expected_recovery(const BIGNUM* r, const BIGNUM* s, const vorn::sha256& digest, int recid) {
+EC_POINT* expected_recovery(const BIGNUM* r, const BIGNUM* s, const vorn::sha256& digest,
+                            int recid) {
   vorn::bn_ctx ctx(BN_CTX_new());
   bignum x(BN_new()), p(BN_new()), rn(BN_new()), rinv(BN_new()), u1(BN_new()), u2(BN_new());
   bignum e = from_bytes(digest.data(), 32);
   vorn::ec_point R(EC_POINT_new(group()));
   EC_POINT* Q = EC_POINT_new(group());
-  bool ok = !BN_is_zero(s) && BN_copy(x.get(), order()) && BN_mul_word(x.get(), recid / 2) &&
-            BN_add(x.get(), x.get(), r) && EC_GROUP_get_curve(group(), p.get(), nullptr, nullptr, ctx) &&
-            BN_cmp(x.get(), p.get()) < 0 &&
-            EC_POINT_set_compressed_coordinates(group(), R, x.get(), recid & 1, ctx) &&
-            BN_nnmod(rn.get(), r, order(), ctx) && !BN_is_zero(rn.get()) &&
-            BN_mod_inverse(rinv.get(), rn.get(), order(), ctx) &&
-            BN_mod_mul(u2.get(), s, rinv.get(), order(), ctx) &&
-            BN_mod_mul(u1.get(), e.get(), rinv.get(), order(), ctx) &&
-            BN_mod_sub(u1.get(), order(), u1.get(), order(), ctx) &&
-            EC_POINT_mul(group(), Q, u1.get(), R, u2.get(), ctx) && !EC_POINT_is_at_infinity(group(), Q);
+  bool ok =
+      !BN_is_zero(s) && BN_copy(x.get(), order()) && BN_mul_word(x.get(), recid / 2) &&
+      BN_add(x.get(), x.get(), r) && EC_GROUP_get_curve(group(), p.get(), nullptr, nullptr, ctx) &&
+      BN_cmp(x.get(), p.get()) < 0 &&
+      EC_POINT_set_compressed_coordinates(group(), R, x.get(), recid & 1, ctx) &&
+      BN_nnmod(rn.get(), r, order(), ctx) && !BN_is_zero(rn.get()) &&
+      BN_mod_inverse(rinv.get(), rn.get(), order(), ctx) &&
+      BN_mod_mul(u2.get(), s, rinv.get(), order(), ctx) &&
+      BN_mod_mul(u1.get(), e.get(), rinv.get(), order(), ctx) &&
+      BN_mod_sub(u1.get(), order(), u1.get(), order(), ctx) &&
+      EC_POINT_mul(group(), Q, u1.get(), R, u2.get(), ctx) && !EC_POINT_is_at_infinity(group(), Q);
   ERR_clear_error();
   if (!ok) {
     EC_POINT_free(Q);
@@ -87,7 +91,8 @@ EC_POINT* expected_recovery(const BIGNUM* r, const BIGNUM* s, const vorn::sha256
 }
 
 // Recovers `c` and checks the result against OpenSSL; returns the key, or null when refused.
-std::unique_ptr<r1::public_key> check_recovery(const r1::compact_signature& c, const vorn::sha256& digest) {
+std::unique_ptr<r1::public_key> check_recovery(const r1::compact_signature& c,
+                                               const vorn::sha256& digest) {
   const int header = c.data[0];
   bignum r = from_bytes(c.data + 1, 32), s = from_bytes(c.data + 33, 32);
   bignum half(BN_dup(order()));
@@ -131,7 +136,8 @@ std::unique_ptr<r1::public_key> check_recovery(const r1::compact_signature& c, c
 
 // Signs with the secret and nonce the way ECDSA does, and checks that the signature, which
 // OpenSSL verifies, recovers to the signer's key.
-void check_signed(const vorn::sha256& digest, const vorn::sha256& secret, const vorn::sha256& nonce) {
+void check_signed(const vorn::sha256& digest, const vorn::sha256& secret,
+                  const vorn::sha256& nonce) {
   vorn::bn_ctx ctx(BN_CTX_new());
   bignum d = from_bytes(secret.data(), 32), k = from_bytes(nonce.data(), 32);
   BN_nnmod(d.get(), d.get(), order(), ctx);

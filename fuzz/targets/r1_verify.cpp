@@ -44,7 +44,8 @@ bool expected(const r1::der_signature& sig, const vorn::sha256& digest, const EC
     std::unique_ptr<EC_KEY, key_deleter> key(EC_KEY_new());
     EC_KEY_set_group(key.get(), group());
     EC_KEY_set_public_key(key.get(), point);
-    ok = ECDSA_do_verify(reinterpret_cast<const unsigned char*>(digest.data()), 32, parsed, key.get()) == 1;
+    ok = ECDSA_do_verify(reinterpret_cast<const unsigned char*>(digest.data()), 32, parsed,
+                         key.get()) == 1;
   }
   ERR_clear_error();
   return ok;

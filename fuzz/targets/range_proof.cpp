@@ -46,7 +46,8 @@ struct shape {
 
 shape make_shape(int exp, int mantissa, uint64_t min) {
   shape s;
-  if (exp < -1 || exp > 18 || mantissa < 0 || mantissa > 64 || (exp == -1 && mantissa != 0)) return s;
+  if (exp < -1 || exp > 18 || mantissa < 0 || mantissa > 64 || (exp == -1 && mantissa != 0))
+    return s;
   unsigned __int128 scale = 1;
   for (int i = 0; i < exp; ++i) scale *= 10;
   const unsigned __int128 max = ((static_cast<unsigned __int128>(1) << mantissa) - 1) * scale + min;
@@ -82,9 +83,10 @@ void write_header(unsigned char* proof, const shape& s) {
 
 // A second context, so that "verifies" does not rest on the state of the shared one.
 const secp256k1_legacy::secp256k1_context_t* own_context() {
-  static secp256k1_legacy::secp256k1_context_t* const ctx = secp256k1_legacy::secp256k1_context_create(
-      secp256k1_legacy::context_flag_verify | secp256k1_legacy::context_flag_sign |
-      secp256k1_legacy::context_flag_commit | secp256k1_legacy::context_flag_rangeproof);
+  static secp256k1_legacy::secp256k1_context_t* const ctx =
+      secp256k1_legacy::secp256k1_context_create(
+          secp256k1_legacy::context_flag_verify | secp256k1_legacy::context_flag_sign |
+          secp256k1_legacy::context_flag_commit | secp256k1_legacy::context_flag_rangeproof);
   return ctx;
 }
 
@@ -226,14 +228,17 @@ bool mutate_structure(std::vector<unsigned char>& input, size_t max_size, std::m
   auto random_bytes = [&](unsigned char* p, size_t n) {
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(rng());
   };
-  auto flip_bit = [&](unsigned char* p, size_t n) { p[rng() % n] ^= static_cast<unsigned char>(1u << (rng() % 8)); };
+  auto flip_bit = [&](unsigned char* p, size_t n) {
+    p[rng() % n] ^= static_cast<unsigned char>(1u << (rng() % 8));
+  };
   const int digits = s.rings - 1;
   switch (rng() % 9) {
     case 0: {  // a new header, with the length made to fit it
       shape t;
       for (int tries = 0; tries < 8 && !t.ok; ++tries) {
         const int exp = rng() % 3 ? s.exp : static_cast<int>(rng() % 21) - 1;
-        const int mantissa = rng() % 3 ? s.mantissa + static_cast<int>(rng() % 5) - 2 : static_cast<int>(rng() % 65);
+        const int mantissa =
+            rng() % 3 ? s.mantissa + static_cast<int>(rng() % 5) - 2 : static_cast<int>(rng() % 65);
         const uint64_t min = rng() % 3 ? s.min : s.min + rng() % 3 - 1;
         t = make_shape(exp, mantissa, min);
       }
@@ -248,7 +253,9 @@ bool mutate_structure(std::vector<unsigned char>& input, size_t max_size, std::m
       std::memcpy(next.data() + prefix_size + t.e0_off, proof + s.e0_off, tail);
       random_bytes(next.data() + prefix_size + t.e0_off + tail, t.total - t.e0_off - tail);
       const int t_digits = t.rings - 1;
-      if (t_digits % 8) next[prefix_size + header_size + t_digits / 8] &= static_cast<unsigned char>((1u << (t_digits % 8)) - 1);
+      if (t_digits % 8)
+        next[prefix_size + header_size + t_digits / 8] &=
+            static_cast<unsigned char>((1u << (t_digits % 8)) - 1);
       input.swap(next);
       return true;
     }
@@ -263,25 +270,35 @@ bool mutate_structure(std::vector<unsigned char>& input, size_t max_size, std::m
       if (digits == 0) return false;
       unsigned char* x = proof + s.x_off + 32 * (rng() % digits);
       switch (rng() % 3) {
-        case 0: random_bytes(x, 32); break;
+        case 0:
+          random_bytes(x, 32);
+          break;
         case 1:
           for (int i = 31; i >= 0 && ++x[i] == 0; --i) {
           }
           break;
-        case 2: std::memcpy(x, proof + s.x_off + 32 * (rng() % digits), 32); break;
+        case 2:
+          std::memcpy(x, proof + s.x_off + 32 * (rng() % digits), 32);
+          break;
       }
       return true;
     }
-    case 3: flip_bit(proof + s.e0_off, 32); return true;
+    case 3:
+      flip_bit(proof + s.e0_off, 32);
+      return true;
     case 4: {  // one s: a bit, one more, another member's, or a random value below n
       unsigned char* v = proof + s.s_off + 32 * (rng() % s.members);
       switch (rng() % 4) {
-        case 0: flip_bit(v, 32); break;
+        case 0:
+          flip_bit(v, 32);
+          break;
         case 1:
           for (int i = 31; i >= 0 && ++v[i] == 0; --i) {
           }
           break;
-        case 2: std::memcpy(v, proof + s.s_off + 32 * (rng() % s.members), 32); break;
+        case 2:
+          std::memcpy(v, proof + s.s_off + 32 * (rng() % s.members), 32);
+          break;
         case 3:
           random_bytes(v, 32);
           v[0] &= 0x7f;
@@ -297,15 +314,22 @@ bool mutate_structure(std::vector<unsigned char>& input, size_t max_size, std::m
         for (int i = 0; i < 32; ++i) std::swap(a[i], b[i]);
       }
       return true;
-    case 6: input[1] ^= 1; return true;                       // the commitment's parity
-    case 7: flip_bit(input.data() + 2, 32); return true;      // the commitment's X
-    default: flip_bit(input.data() + 34, 32); return true;    // the nonce
+    case 6:
+      input[1] ^= 1;
+      return true;  // the commitment's parity
+    case 7:
+      flip_bit(input.data() + 2, 32);
+      return true;  // the commitment's X
+    default:
+      flip_bit(input.data() + 34, 32);
+      return true;  // the nonce
   }
 }
 
 }  // namespace
 
-extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
   std::minstd_rand rng(seed);
   if (rng() % 4 != 0) {
     std::vector<unsigned char> input(data, data + size);

@@ -29,7 +29,9 @@ namespace {
 
 namespace r1 = vorn::crypto::r1;
 
-bool is_hex(const std::string& s) { return s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos; }
+bool is_hex(const std::string& s) {
+  return s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
 
 // The bytes a byte-string conversion must read, or false when it must refuse.
 bool expected_bytes(const vorn::variant& v, std::vector<char>& out) {
@@ -40,7 +42,8 @@ bool expected_bytes(const vorn::variant& v, std::vector<char>& out) {
   const std::string& s = v.get_string();
   if (s.size() % 2 || !is_hex(s)) return false;
   out.resize(s.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(std::stoi(s.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::stoi(s.substr(2 * i, 2), nullptr, 16));
   return true;
 }
 
@@ -108,7 +111,8 @@ void check_byte_strings(const vorn::variant& v) {
 template <typename I>
 bool expected_integer(const vorn::variant& v, const std::vector<char>& payload, I& out) {
   switch (v.get_type()) {
-    case vorn::variant::bool_type: return out = v.as_bool(), true;
+    case vorn::variant::bool_type:
+      return out = v.as_bool(), true;
     case vorn::variant::int64_type:
     case vorn::variant::uint64_type: {
       uint64_t bits = 0;
@@ -132,7 +136,8 @@ bool expected_integer(const vorn::variant& v, const std::vector<char>& payload, 
       auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
       return ec == std::errc() && p == s.data() + s.size();
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -141,7 +146,8 @@ void check_integer(const vorn::variant& v, const std::vector<char>& payload) {
   I want{};
   const bool ok = expected_integer(v, payload, want);
   try {
-    const I got = std::is_signed_v<I> ? static_cast<I>(v.as_int64()) : static_cast<I>(v.as_uint64());
+    const I got =
+        std::is_signed_v<I> ? static_cast<I>(v.as_int64()) : static_cast<I>(v.as_uint64());
     FUZZ_CHECK(ok, std::string(std::is_signed_v<I> ? "as_int64" : "as_uint64") + " read " + v.as_string());
     FUZZ_CHECK(got == want, std::to_string(got) + " from " + v.as_string());
   } catch (const vorn::exception& e) {
@@ -158,8 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char> payload;
   vorn::variant v;
   switch (kind) {
-    case 0: break;
-    case 1: v = vorn::variant(in.byte() & 1 ? true : false); break;
+    case 0:
+      break;
+    case 1:
+      v = vorn::variant(in.byte() & 1 ? true : false);
+      break;
     case 2:
     case 3:
     case 4: {
@@ -176,8 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     }
-    case 5: v = vorn::variant(in.rest_string()); break;
-    case 6: v = vorn::variant(in.rest_bytes()); break;
+    case 5:
+      v = vorn::variant(in.rest_string());
+      break;
+    case 6:
+      v = vorn::variant(in.rest_bytes());
+      break;
   }
   const vorn::variant copy = v;
   FUZZ_CHECK(copy == v || kind == 4, "a copy equals its original");

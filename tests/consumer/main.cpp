@@ -14,7 +14,8 @@
 #include <vorn/wasm_engine/intrinsics.hpp>
 #include <vorn/wasm_vm/core_intrinsics.hpp>
 
-static_assert(vorn::version::major == VORN_VERSION_MAJOR && vorn::version::minor == VORN_VERSION_MINOR &&
+static_assert(vorn::version::major == VORN_VERSION_MAJOR &&
+              vorn::version::minor == VORN_VERSION_MINOR &&
               vorn::version::patch == VORN_VERSION_PATCH);
 
 namespace {
@@ -34,10 +35,12 @@ int main() {
   const std::string composed = std::to_string(VORN_VERSION_MAJOR) + "." +
                                std::to_string(VORN_VERSION_MINOR) + "." +
                                std::to_string(VORN_VERSION_PATCH);
-  check(composed == VORN_VERSION_STRING, "VORN_VERSION_STRING is " + std::string(VORN_VERSION_STRING) +
+  check(composed == VORN_VERSION_STRING, "VORN_VERSION_STRING is " +
+                                             std::string(VORN_VERSION_STRING) +
                                              ", the numbers say " + composed);
   check(std::strcmp(vorn::version::text, VORN_EXPECTED_VERSION) == 0,
-        "the header says " + std::string(vorn::version::text) + ", the package " VORN_EXPECTED_VERSION);
+        "the header says " + std::string(vorn::version::text) +
+            ", the package " VORN_EXPECTED_VERSION);
 
   vorn::sha256 h = vorn::sha256::hash("consumer");
   std::string text = vorn::to_base58(h.data(), h.data_size());

@@ -56,7 +56,8 @@ void layer_pubkey_create() {
   classify(secret.b, 32);
   unsigned char pub[65];
   int len = 0;
-  expect(legacy::secp256k1_ec_pubkey_create(layer(), pub, &len, secret.b, 1) && len == 33, "pubkey_create");
+  expect(legacy::secp256k1_ec_pubkey_create(layer(), pub, &len, secret.b, 1) && len == 33,
+         "pubkey_create");
 }
 
 void layer_sign_compact() {
@@ -64,7 +65,8 @@ void layer_sign_compact() {
   classify(secret.b, 32);
   unsigned char sig[64];
   int recid = -1;
-  expect(legacy::secp256k1_ecdsa_sign_compact(layer(), digest.b, sig, secret.b, nullptr, nullptr, &recid),
+  expect(legacy::secp256k1_ecdsa_sign_compact(layer(), digest.b, sig, secret.b, nullptr, nullptr,
+                                              &recid),
          "sign_compact");
 }
 
@@ -92,7 +94,8 @@ void layer_pedersen_commit() {
   classify(zero.b, 32);
   classify(&value, sizeof value);
   unsigned char c[33];
-  expect(legacy::secp256k1_pedersen_commit(layer(), c, zero.b, value), "pedersen_commit, zero blind");
+  expect(legacy::secp256k1_pedersen_commit(layer(), c, zero.b, value),
+         "pedersen_commit, zero blind");
 }
 
 void layer_blind_sum() {
@@ -110,8 +113,11 @@ struct proof_shape {
   uint64_t min, value;
   int exp, bits;
 };
-const proof_shape shapes[] = {
-    {0, 0x0123456789ABCDEFull, 0, 64}, {5, 5 + 77, 0, 7}, {100, 100 + 4321000 + 17, 3, 20}, {0, 999, 3, 0}, {0, 42, -1, 0}};
+const proof_shape shapes[] = {{0, 0x0123456789ABCDEFull, 0, 64},
+                              {5, 5 + 77, 0, 7},
+                              {100, 100 + 4321000 + 17, 3, 20},
+                              {0, 999, 3, 0},
+                              {0, 42, -1, 0}};
 
 void layer_rangeproof_sign_and_rewind() {
   for (const proof_shape& s : shapes) {
@@ -124,8 +130,8 @@ void layer_rangeproof_sign_and_rewind() {
     classify(&value, sizeof value);
     std::vector<unsigned char> proof(legacy::rangeproof_max_size);
     int len = legacy::rangeproof_max_size;
-    if (!legacy::secp256k1_rangeproof_sign(layer(), proof.data(), &len, s.min, commit, blind.b, nonce.b, s.exp, s.bits,
-                                           value)) {
+    if (!legacy::secp256k1_rangeproof_sign(layer(), proof.data(), &len, s.min, commit, blind.b,
+                                           nonce.b, s.exp, s.bits, value)) {
       expect(false, "rangeproof_sign");
       continue;
     }
@@ -135,14 +141,14 @@ void layer_rangeproof_sign_and_rewind() {
     uint64_t value_out = 0, lo = 0, hi = 0;
     unsigned char msg[1];
     int msg_len = 0;
-    expect(legacy::secp256k1_rangeproof_rewind(layer(), blind_out.b, &value_out, msg, &msg_len, rewind_nonce.b, &lo, &hi,
-                                               commit, proof.data(), len),
+    expect(legacy::secp256k1_rangeproof_rewind(layer(), blind_out.b, &value_out, msg, &msg_len,
+                                               rewind_nonce.b, &lo, &hi, commit, proof.data(), len),
            "rangeproof_rewind");
     // A nonce that does not open the proof fails on its validity alone.
     bytes32 wrong(0x3B);
     classify(wrong.b, 32);
-    expect(!legacy::secp256k1_rangeproof_rewind(layer(), blind_out.b, &value_out, msg, &msg_len, wrong.b, &lo, &hi,
-                                                commit, proof.data(), len),
+    expect(!legacy::secp256k1_rangeproof_rewind(layer(), blind_out.b, &value_out, msg, &msg_len,
+                                                wrong.b, &lo, &hi, commit, proof.data(), len),
            "rangeproof_rewind with another nonce");
   }
 }
@@ -177,13 +183,14 @@ void ecc_range_proof_sign_and_rewind() {
     classify(b.data(), 32);
     classify(nonce.data(), 32);
     classify(&value, sizeof value);
-    std::vector<char> proof = vorn::ecc::range_proof_sign(s.min, c, b, nonce, static_cast<int8_t>(s.exp),
-                                                          static_cast<uint8_t>(s.bits), value);
+    std::vector<char> proof = vorn::ecc::range_proof_sign(
+        s.min, c, b, nonce, static_cast<int8_t>(s.exp), static_cast<uint8_t>(s.bits), value);
     vorn::ecc::blind_factor_type rewind_nonce = factor(0x46), blind_out;
     classify(rewind_nonce.data(), 32);
     uint64_t value_out, lo, hi;
     std::string message;
-    expect(vorn::ecc::verify_range_proof_rewind(blind_out, value_out, message, rewind_nonce, lo, hi, c, proof),
+    expect(vorn::ecc::verify_range_proof_rewind(blind_out, value_out, message, rewind_nonce, lo, hi,
+                                                c, proof),
            "verify_range_proof_rewind");
   }
 }
@@ -361,7 +368,8 @@ void r1_get_shared_secret() {
 
 // Compares its secret the way memcmp does, stopping at the first difference: the number of
 // bytes it reads, and so its time, follows the secret.
-__attribute__((noinline)) int branches_on_a_secret(const unsigned char* secret, const unsigned char* guess) {
+__attribute__((noinline)) int branches_on_a_secret(const unsigned char* secret,
+                                                   const unsigned char* guess) {
   for (int i = 0; i < 32; ++i)
     if (secret[i] != guess[i]) return i;
   return 32;

@@ -82,7 +82,8 @@ inline suite load(const std::filesystem::path& file) {
   s.number_of_tests = std::stoul(tree.get<std::string>("numberOfTests"));
   for (const auto& [_, g] : tree.get_child("testGroups")) {
     test_group group;
-    if (g.get_child_optional("publicKey")) group.public_key = hex_field(g, "publicKey.uncompressed");
+    if (g.get_child_optional("publicKey"))
+      group.public_key = hex_field(g, "publicKey.uncompressed");
     for (const auto& [__, t] : g.get_child("tests")) {
       test_case c;
       c.id = std::stoul(t.get<std::string>("tcId"));

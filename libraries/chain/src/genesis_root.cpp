@@ -1,7 +1,7 @@
 #include <velqa/chain/genesis_state.hpp>
 
-#include <vorn/core/raw.hpp>
 #include <velqa/chain/config.hpp>
+#include <vorn/core/raw.hpp>
 
 #ifndef VELQA_GENESIS_ROOT_KEY
 #define VELQA_GENESIS_ROOT_KEY ""

@@ -24,12 +24,13 @@ void MemoryInputStream::getMoreData(size_t) {
 namespace detail {
 
 void throwOutOfRange(uint64_t value, uint64_t min, uint64_t max) {
-  throw FatalSerializationException("out-of-range value: " + std::to_string(min) + "<=" +
-                                    std::to_string(value) + "<=" + std::to_string(max));
+  throw FatalSerializationException("out-of-range value: " + std::to_string(min) +
+                                    "<=" + std::to_string(value) + "<=" + std::to_string(max));
 }
 
 void throwUnusedBits() {
-  throw FatalSerializationException("Invalid unsigned LEB encoding: unused bits in final byte must be 0");
+  throw FatalSerializationException(
+      "Invalid unsigned LEB encoding: unused bits in final byte must be 0");
 }
 
 static std::string stringTooLongMessage(size_t size) {
@@ -37,7 +38,9 @@ static std::string stringTooLongMessage(size_t size) {
          std::to_string(size - (maxStringBytes + 1)) + " bytes";
 }
 
-void throwStringTooLong(size_t size) { throw FatalSerializationException(stringTooLongMessage(size)); }
+void throwStringTooLong(size_t size) {
+  throw FatalSerializationException(stringTooLongMessage(size));
+}
 
 }  // namespace detail
 }  // namespace Serialization

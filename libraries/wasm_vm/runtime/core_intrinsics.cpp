@@ -69,8 +69,8 @@ Float floatNearest(Float value) {
 template <typename Int, typename Float, bool isUnsigned>
 Int floatToInt(Float value, Float minValue, Float maxValue) {
   if (value != value) causeException(Exception::Cause::invalidConversionToInteger);
-  const bool inRange = isUnsigned ? minValue < value && value < maxValue
-                                  : minValue <= value && value < maxValue;
+  const bool inRange =
+      isUnsigned ? minValue < value && value < maxValue : minValue <= value && value < maxValue;
   if (!inRange) causeException(Exception::Cause::divideByZeroOrIntegerOverflow);
   return static_cast<Int>(value);
 }
@@ -87,9 +87,11 @@ template <typename Int, typename Float>
 constexpr Float lowerBound() {
   return std::is_unsigned_v<Int> ? Float(-1) : -upperBound<Int, Float>();
 }
-static_assert(lowerBound<int32_t, double>() == -2147483648.0 && upperBound<int32_t, float>() == 2147483648.0f);
+static_assert(lowerBound<int32_t, double>() == -2147483648.0 &&
+              upperBound<int32_t, float>() == 2147483648.0f);
 static_assert(lowerBound<int64_t, float>() == -9223372036854775808.0f);
-static_assert(upperBound<uint32_t, double>() == 4294967296.0 && lowerBound<uint64_t, double>() == -1.0);
+static_assert(upperBound<uint32_t, double>() == 4294967296.0 &&
+              lowerBound<uint64_t, double>() == -1.0);
 static_assert(upperBound<uint64_t, double>() == 18446744073709551616.0);
 
 template <typename Int, typename Float>
@@ -144,7 +146,8 @@ void indirectCallSignatureMismatchnonei32i64i64(int32_t index, int64_t expectedS
   const TableInstance::Element& element = instance->elements.data()[static_cast<int64_t>(index)];
   std::string description = "<unknown>";
   LLVMJIT::describeInstructionPointer(reinterpret_cast<uintptr_t>(element.code), description);
-  const std::string expected = IR::asString(reinterpret_cast<const IR::FunctionType*>(expectedSignature));
+  const std::string expected =
+      IR::asString(reinterpret_cast<const IR::FunctionType*>(expectedSignature));
   const std::string actual = element.signature ? IR::asString(element.signature) : "nullptr";
   Log::printf(Log::Category::debug,
               "call_indirect signature mismatch: expected %s at index %u but got %s (%s)\n",
@@ -191,10 +194,10 @@ void initCoreIntrinsics() {}
 
 // Registered in this order at load and released in reverse at exit. Without parameter
 // types the signature comes from the one-argument FunctionType::get.
-#define VORN_INTRINSIC(FUNCTION, OPERATION, RESULT, ...)                                 \
-  static Intrinsics::Function FUNCTION##Function(                                          \
-      "coreIntrinsics." OPERATION,                                                         \
-      IR::FunctionType::get(IR::ResultType::RESULT __VA_OPT__(, {__VA_ARGS__})),           \
+#define VORN_INTRINSIC(FUNCTION, OPERATION, RESULT, ...)                         \
+  static Intrinsics::Function FUNCTION##Function(                                \
+      "coreIntrinsics." OPERATION,                                               \
+      IR::FunctionType::get(IR::ResultType::RESULT __VA_OPT__(, {__VA_ARGS__})), \
       reinterpret_cast<void*>(&FUNCTION))
 
 using enum IR::ValueType;
@@ -239,22 +242,32 @@ namespace IR {
 
 const char* asString(ValueType type) {
   switch (type) {
-    case ValueType::any: return "any";
-    case ValueType::i32: return "i32";
-    case ValueType::i64: return "i64";
-    case ValueType::f32: return "f32";
-    case ValueType::f64: return "f64";
+    case ValueType::any:
+      return "any";
+    case ValueType::i32:
+      return "i32";
+    case ValueType::i64:
+      return "i64";
+    case ValueType::f32:
+      return "f32";
+    case ValueType::f64:
+      return "f64";
   }
   Errors::unreachable();
 }
 
 const char* asString(ResultType type) {
   switch (type) {
-    case ResultType::none: return "()";
-    case ResultType::i32: return "i32";
-    case ResultType::i64: return "i64";
-    case ResultType::f32: return "f32";
-    case ResultType::f64: return "f64";
+    case ResultType::none:
+      return "()";
+    case ResultType::i32:
+      return "i32";
+    case ResultType::i64:
+      return "i64";
+    case ResultType::f32:
+      return "f32";
+    case ResultType::f64:
+      return "f64";
   }
   Errors::unreachable();
 }

@@ -66,8 +66,8 @@ std::string exception::to_detail_string() const {
   os << name() << " (" << code() << "): " << what() << '\n';
   for (const auto& m : get_log()) {
     const auto& c = m.get_context();
-    os << "  [" << c.level().name() << "] " << c.file() << ':' << c.line() << ' '
-       << c.method() << "\n    " << m.get_message() << '\n';
+    os << "  [" << c.level().name() << "] " << c.file() << ':' << c.line() << ' ' << c.method()
+       << "\n    " << m.get_message() << '\n';
     if (m.get_data().size() != 0) os << "    " << variant(m.get_data()).as_string() << '\n';
   }
   return os.str();

@@ -25,9 +25,12 @@ const EVP_MD* digest(const char* algorithm) {
   static EVP_MD* const sha512_md = EVP_MD_fetch(nullptr, "SHA512", nullptr);
   static EVP_MD* const ripemd160_md = EVP_MD_fetch(nullptr, "RIPEMD160", nullptr);
   const EVP_MD* md = nullptr;
-  if (std::strcmp(algorithm, "SHA256") == 0) md = sha256_md;
-  else if (std::strcmp(algorithm, "SHA512") == 0) md = sha512_md;
-  else if (std::strcmp(algorithm, "RIPEMD160") == 0) md = ripemd160_md;
+  if (std::strcmp(algorithm, "SHA256") == 0)
+    md = sha256_md;
+  else if (std::strcmp(algorithm, "SHA512") == 0)
+    md = sha512_md;
+  else if (std::strcmp(algorithm, "RIPEMD160") == 0)
+    md = ripemd160_md;
   if (!md) openssl_failed("fetch the digest");
   return md;
 }
@@ -42,8 +45,8 @@ evp_encoder::evp_encoder(const char* algorithm) : _ctx(EVP_MD_CTX_new()), _md(di
 evp_encoder::~evp_encoder() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(_ctx)); }
 
 void evp_encoder::reset() {
-  if (EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(_ctx), static_cast<const EVP_MD*>(_md),
-                        nullptr) != 1)
+  if (EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(_ctx), static_cast<const EVP_MD*>(_md), nullptr) !=
+      1)
     openssl_failed("start a digest");
 }
 
@@ -76,10 +79,9 @@ bool equal_bytes(const void* a, const void* b, size_t n) {
 template <typename Digest>
 static void digest_from_hex(const std::string& text, Digest& h, const char* type) {
   if (text.size() != 2 * h.data_size()) {
-    throw exception(log_message(VORN_LOG_CONTEXT(error),
-                                "${type} text must be ${n} hex digits, got ${length} characters",
-                                mutable_variant_object()("type", type)("n", 2 * h.data_size())(
-                                    "length", text.size())));
+    throw exception(log_message(
+        VORN_LOG_CONTEXT(error), "${type} text must be ${n} hex digits, got ${length} characters",
+        mutable_variant_object()("type", type)("n", 2 * h.data_size())("length", text.size())));
   }
   Digest decoded;  // `h` is left as it was when the text is refused
   from_hex(text, decoded.data(), decoded.data_size());

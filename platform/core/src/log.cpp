@@ -4,12 +4,18 @@ namespace vorn {
 
 const char* log_level::name() const {
   switch (_value) {
-    case all: return "all";
-    case debug: return "debug";
-    case info: return "info";
-    case warn: return "warn";
-    case error: return "error";
-    default: return "off";
+    case all:
+      return "all";
+    case debug:
+      return "debug";
+    case info:
+      return "info";
+    case warn:
+      return "warn";
+    case error:
+      return "error";
+    default:
+      return "off";
   }
 }
 

@@ -10,7 +10,7 @@
 namespace vorn {
 
 static const char* type_name(variant::type_id t) {
-  static const char* const names[] = {"null", "bool", "int64", "uint64", "double",
+  static const char* const names[] = {"null",   "bool", "int64", "uint64", "double",
                                       "string", "blob", "array", "object"};
   return names[t];
 }
@@ -37,11 +37,20 @@ variant::variant(const mutable_variant_object& o) : variant(variant_object(o)) {
 
 variant::variant(const variant& o) : _type(o._type) {
   switch (_type) {
-    case string_type: _v._string = new std::string(*o._v._string); break;
-    case blob_type: _v._blob = new blob(*o._v._blob); break;
-    case array_type: _v._array = new variants(*o._v._array); break;
-    case object_type: _v._object = new variant_object(*o._v._object); break;
-    default: _v = o._v;
+    case string_type:
+      _v._string = new std::string(*o._v._string);
+      break;
+    case blob_type:
+      _v._blob = new blob(*o._v._blob);
+      break;
+    case array_type:
+      _v._array = new variants(*o._v._array);
+      break;
+    case object_type:
+      _v._object = new variant_object(*o._v._object);
+      break;
+    default:
+      _v = o._v;
   }
 }
 
@@ -70,11 +79,20 @@ variant::~variant() { clear(); }
 
 void variant::clear() {
   switch (_type) {
-    case string_type: delete _v._string; break;
-    case blob_type: delete _v._blob; break;
-    case array_type: delete _v._array; break;
-    case object_type: delete _v._object; break;
-    default: break;
+    case string_type:
+      delete _v._string;
+      break;
+    case blob_type:
+      delete _v._blob;
+      break;
+    case array_type:
+      delete _v._array;
+      break;
+    case object_type:
+      delete _v._object;
+      break;
+    default:
+      break;
   }
   _type = null_type;
   _v = {};
@@ -91,25 +109,34 @@ static void quote(std::ostringstream& os, const std::string& s) {
 
 std::string variant::as_string() const {
   switch (_type) {
-    case null_type: return "null";
-    case bool_type: return _v._bool ? "true" : "false";
-    case int64_type: return std::to_string(_v._int);
-    case uint64_type: return std::to_string(_v._uint);
+    case null_type:
+      return "null";
+    case bool_type:
+      return _v._bool ? "true" : "false";
+    case int64_type:
+      return std::to_string(_v._int);
+    case uint64_type:
+      return std::to_string(_v._uint);
     case double_type: {
       std::ostringstream os;
       os.precision(17);
       os << _v._double;
       return os.str();
     }
-    case string_type: return *_v._string;
-    case blob_type: return to_hex(_v._blob->data(), _v._blob->size());
+    case string_type:
+      return *_v._string;
+    case blob_type:
+      return to_hex(_v._blob->data(), _v._blob->size());
     case array_type: {
       std::ostringstream os;
       os << '[';
       for (size_t i = 0; i < _v._array->size(); ++i) {
         if (i) os << ',';
         const variant& e = (*_v._array)[i];
-        if (e.is_string()) quote(os, e.get_string()); else os << e.as_string();
+        if (e.is_string())
+          quote(os, e.get_string());
+        else
+          os << e.as_string();
       }
       os << ']';
       return os.str();
@@ -123,7 +150,10 @@ std::string variant::as_string() const {
         first = false;
         quote(os, name);
         os << ':';
-        if (value.is_string()) quote(os, value.get_string()); else os << value.as_string();
+        if (value.is_string())
+          quote(os, value.get_string());
+        else
+          os << value.as_string();
       }
       os << '}';
       return os.str();
@@ -163,36 +193,52 @@ static uint64_t double_to_uint64(double d) {
 
 int64_t variant::as_int64() const {
   switch (_type) {
-    case bool_type: return _v._bool;
-    case int64_type: return _v._int;
-    case uint64_type: return static_cast<int64_t>(_v._uint);
-    case double_type: return double_to_int64(_v._double);
-    case string_type: return parse_integer<int64_t>(*_v._string, "int64");
-    default: wrong_type(_type, "int64");
+    case bool_type:
+      return _v._bool;
+    case int64_type:
+      return _v._int;
+    case uint64_type:
+      return static_cast<int64_t>(_v._uint);
+    case double_type:
+      return double_to_int64(_v._double);
+    case string_type:
+      return parse_integer<int64_t>(*_v._string, "int64");
+    default:
+      wrong_type(_type, "int64");
   }
 }
 
 uint64_t variant::as_uint64() const {
   switch (_type) {
-    case bool_type: return _v._bool;
-    case int64_type: return static_cast<uint64_t>(_v._int);
-    case uint64_type: return _v._uint;
-    case double_type: return double_to_uint64(_v._double);
-    case string_type: return parse_integer<uint64_t>(*_v._string, "uint64");
-    default: wrong_type(_type, "uint64");
+    case bool_type:
+      return _v._bool;
+    case int64_type:
+      return static_cast<uint64_t>(_v._int);
+    case uint64_type:
+      return _v._uint;
+    case double_type:
+      return double_to_uint64(_v._double);
+    case string_type:
+      return parse_integer<uint64_t>(*_v._string, "uint64");
+    default:
+      wrong_type(_type, "uint64");
   }
 }
 
 bool variant::as_bool() const {
   switch (_type) {
-    case bool_type: return _v._bool;
-    case int64_type: return _v._int != 0;
-    case uint64_type: return _v._uint != 0;
+    case bool_type:
+      return _v._bool;
+    case int64_type:
+      return _v._int != 0;
+    case uint64_type:
+      return _v._uint != 0;
     case string_type:
       if (*_v._string == "true") return true;
       if (*_v._string == "false") return false;
       [[fallthrough]];
-    default: wrong_type(_type, "bool");
+    default:
+      wrong_type(_type, "bool");
   }
 }
 
@@ -216,15 +262,24 @@ const variant_object& variant::get_object() const {
 bool variant::operator==(const variant& o) const {
   if (_type != o._type) return false;
   switch (_type) {
-    case null_type: return true;
-    case bool_type: return _v._bool == o._v._bool;
-    case int64_type: return _v._int == o._v._int;
-    case uint64_type: return _v._uint == o._v._uint;
-    case double_type: return _v._double == o._v._double;
-    case string_type: return *_v._string == *o._v._string;
-    case blob_type: return *_v._blob == *o._v._blob;
-    case array_type: return *_v._array == *o._v._array;
-    case object_type: return *_v._object == *o._v._object;
+    case null_type:
+      return true;
+    case bool_type:
+      return _v._bool == o._v._bool;
+    case int64_type:
+      return _v._int == o._v._int;
+    case uint64_type:
+      return _v._uint == o._v._uint;
+    case double_type:
+      return _v._double == o._v._double;
+    case string_type:
+      return *_v._string == *o._v._string;
+    case blob_type:
+      return *_v._blob == *o._v._blob;
+    case array_type:
+      return *_v._array == *o._v._array;
+    case object_type:
+      return *_v._object == *o._v._object;
   }
   return false;
 }
@@ -331,10 +386,10 @@ size_t from_hex(const std::string& hex, char* out, size_t n) {
   }
   // Whether the text is hex decides the throw; the position is the error's to report.
   if (ctime::declassify(bad) != 0) {
-    throw exception(log_message(
-        VORN_LOG_CONTEXT(error),
-        "hex text of ${length} characters has a non-hex character at position ${pos}",
-        mutable_variant_object()("length", length)("pos", ctime::declassify(first))));
+    throw exception(
+        log_message(VORN_LOG_CONTEXT(error),
+                    "hex text of ${length} characters has a non-hex character at position ${pos}",
+                    mutable_variant_object()("length", length)("pos", ctime::declassify(first))));
   }
   return length / 2;
 }

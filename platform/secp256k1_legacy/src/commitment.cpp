@@ -59,7 +59,8 @@ int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,
     total = detail::add(nctx, total, i < pcnt ? c : detail::negate(nctx, c));
   }
   if (excess != 0) {
-    uint64_t magnitude = excess < 0 ? 0 - static_cast<uint64_t>(excess) : static_cast<uint64_t>(excess);
+    uint64_t magnitude =
+        excess < 0 ? 0 - static_cast<uint64_t>(excess) : static_cast<uint64_t>(excess);
     point eh = detail::mul_pub(nctx, detail::generator_h(nctx), scalar::from_u64(magnitude));
     total = detail::add(nctx, total, excess > 0 ? detail::negate(nctx, eh) : eh);
   }

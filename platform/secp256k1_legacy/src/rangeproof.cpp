@@ -71,7 +71,8 @@ bool make_layout(int exp, int mantissa, uint64_t min, layout& l) {
 // the scaled value needs, narrowed to the widest mantissa whose range still ends at or below
 // 2^64 - 1. False when no such mantissa covers the value. `scaled` receives the secret
 // (value - min) / 10^exp.
-bool choose_layout(uint64_t value, uint64_t min_value, int exp, int min_bits, layout& l, uint64_t& scaled) {
+bool choose_layout(uint64_t value, uint64_t min_value, int exp, int min_bits, layout& l,
+                   uint64_t& scaled) {
   scaled = 0;
   // An exact proof states the value itself.
   if (exp == -1) return make_layout(-1, 0, declassify(value), l);
@@ -88,8 +89,9 @@ bool choose_layout(uint64_t value, uint64_t min_value, int exp, int min_bits, la
     fit += static_cast<uint64_t>((room - span) >> 127) ^ 1;  // room >= span
   }
   const uint64_t bits = detail::bit_length(q);
-  const uint64_t wanted = detail::select_u64(0 - detail::less_than(bits, static_cast<uint64_t>(min_bits)),
-                                             static_cast<uint64_t>(min_bits), bits);
+  const uint64_t wanted =
+      detail::select_u64(0 - detail::less_than(bits, static_cast<uint64_t>(min_bits)),
+                         static_cast<uint64_t>(min_bits), bits);
   const uint64_t mantissa = detail::select_u64(0 - detail::less_than(fit, wanted), fit, wanted);
   // Whether a range covers the value is the result the caller sees; the minimum and the
   // mantissa are public from here on, since they go into the header.
@@ -177,8 +179,8 @@ class transcript {
 
  private:
   // All ones when the hash, read as a number, lies in [1, n).
-  uint64_t challenge(unsigned char kind, const unsigned char* x, size_t xlen, const unsigned char tail[8],
-                     scalar& e) {
+  uint64_t challenge(unsigned char kind, const unsigned char* x, size_t xlen,
+                     const unsigned char tail[8], scalar& e) {
     unsigned char h[32];
     _hash.begin();
     _hash.write(&kind, 1);
@@ -203,7 +205,8 @@ struct members {
     point terms[detail::max_rings + 1];
     terms[0] = commit;
     if (p.l.min)
-      terms[1] = detail::negate(ctx, detail::mul_pub(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
+      terms[1] = detail::negate(
+          ctx, detail::mul_pub(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
     for (int i = 0; i + 1 < p.l.rings; ++i) terms[i + 2] = detail::negate(ctx, p.digit[i]);
     p.digit[p.l.rings - 1] = detail::sum(ctx, terms, static_cast<size_t>(p.l.rings + 1));
     point lhs[4 * detail::max_rings], rhs[4 * detail::max_rings];
@@ -225,8 +228,8 @@ struct members {
 };
 
 // Verifies the ring signatures of a parsed proof, all public; records every member's challenge.
-bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members& ms, const parsed& p,
-                  const unsigned char e0[32], scalar (*challenges)[4]) {
+bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members& ms,
+                  const parsed& p, const unsigned char e0[32], scalar (*challenges)[4]) {
   unsigned char last[detail::max_rings][33];
   for (int i = 0; i < p.l.rings; ++i) {
     scalar e;
@@ -249,7 +252,8 @@ bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members&
 // itself HMAC-SHA256(nonce, tag || commitment || header).
 class generator {
  public:
-  generator(const unsigned char* nonce, const unsigned char commit[33], const unsigned char header[10])
+  generator(const unsigned char* nonce, const unsigned char commit[33],
+            const unsigned char header[10])
       : _ok(make_key(nonce, commit, header, _k)), _key(_k, 32) {
     detail::wipe(_k, sizeof _k);
     _ok = _ok && _key.ok();
@@ -310,8 +314,8 @@ struct secrets {
 
 // One step of ring i at member t: R = s·G - e·P_t, where the signer knows P_t = b·G + (d - t)·M·H,
 // so that R = (s - e·b)·G + e·(t - d)·M·H: two fixed-base multiplications whatever d is.
-proj step_point(const ::secp256k1_context* ctx, const scalar& s, const scalar& e, const scalar& b, uint64_t d,
-                int t, const scalar& m) {
+proj step_point(const ::secp256k1_context* ctx, const scalar& s, const scalar& e, const scalar& b,
+                uint64_t d, int t, const scalar& m) {
   scalar alpha = s - e * b;
   scalar gamma = e * (scalar::from_u64(static_cast<uint64_t>(t)) - scalar::from_u64(d)) * m;
   proj r = detail::mul_gh(ctx, alpha, gamma);
@@ -334,10 +338,10 @@ void select_bytes(uint64_t mask, const unsigned char* in, unsigned char* out, si
 
 }  // namespace
 
-int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
-                                      uint64_t min_value, const unsigned char* commit,
-                                      const unsigned char* blind, const unsigned char* nonce, int exp,
-                                      int min_bits, uint64_t value) {
+int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned char* proof,
+                                      int* plen, uint64_t min_value, const unsigned char* commit,
+                                      const unsigned char* blind, const unsigned char* nonce,
+                                      int exp, int min_bits, uint64_t value) {
   if (!ctx || !proof || !plen || !commit || !blind || !nonce) return 0;
   if (exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
   // Whether the value lies below the minimum is the caller's mistake to learn of.
@@ -347,7 +351,8 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   secrets sec;  // erased on every way out
   point c;
   // Whether the blind is below n is the caller's mistake to learn of.
-  if (!declassify(scalar::from_bytes(blind, sec.commit_blind)) || !detail::parse_commitment(nctx, commit, c))
+  if (!declassify(scalar::from_bytes(blind, sec.commit_blind)) ||
+      !detail::parse_commitment(nctx, commit, c))
     return 0;
 
   layout l;
@@ -375,7 +380,8 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   const detail::h_row* hrow = l.mantissa ? detail::h_multiples(nctx, l.exp) : nullptr;
   for (int i = 0; i < last; ++i) {
     proj dh = hrow[i].digit[0];
-    for (uint64_t j = 1; j < 4; ++j) dh = proj::select(detail::equal_mask_u64(sec.digit[i], j), hrow[i].digit[j], dh);
+    for (uint64_t j = 1; j < 4; ++j)
+      dh = proj::select(detail::equal_mask_u64(sec.digit[i], j), hrow[i].digit[j], dh);
     sec.work[i] = detail::mul_add(dh, detail::comb_g(), sec.blind[i]);
   }
   detail::to_affine(sec.work, static_cast<size_t>(last), sec.work_affine, sec.work_inf);
@@ -400,7 +406,8 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
 
   // Before the closing hash: every ring starts from k_i·G and takes size - 1 steps, member
   // t = 1 .. size - 1; a step is kept only for the members after the digit, t > d_i.
-  for (int i = 0; i < rings; ++i) sec.work[i] = detail::mul_add(proj{}, detail::comb_g(), sec.nonce[i]);
+  for (int i = 0; i < rings; ++i)
+    sec.work[i] = detail::mul_add(proj{}, detail::comb_g(), sec.nonce[i]);
   encode_work(sec, rings, sec.current);
   uint64_t fail = 0;
   for (int t = 1; t < 4; ++t) {
@@ -410,11 +417,13 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
       uint64_t valid = ts.step(i, t, sec.current[i], sec.e[i]);
       uint64_t real = 0 - less_than(sec.digit[i], static_cast<uint64_t>(t));
       fail |= real & ~valid;
-      sec.work[i] = step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
+      sec.work[i] =
+          step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
     }
     encode_work(sec, count, sec.next);
     for (int i = 0; i < count; ++i)
-      select_bytes(0 - less_than(sec.digit[i], static_cast<uint64_t>(t)), sec.next[i], sec.current[i], 33);
+      select_bytes(0 - less_than(sec.digit[i], static_cast<uint64_t>(t)), sec.next[i],
+                   sec.current[i], 33);
   }
   unsigned char* e0 = proof + l.e0_off;
   ts.close(sec.current, rings, e0);
@@ -428,7 +437,8 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
     int count = 0;
     while (count < rings && l.size[count] > t + 1) ++count;
     for (int i = 0; i < count; ++i)
-      sec.work[i] = step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
+      sec.work[i] =
+          step_point(nctx, sec.s[i][t], sec.e[i], sec.blind[i], sec.digit[i], t, multiplier[i]);
     encode_work(sec, count, sec.next);
     for (int i = 0; i < count; ++i) {
       scalar e;
@@ -443,7 +453,8 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
   for (int i = 0; i < rings; ++i) {
     scalar closing = sec.nonce[i] + sec.e[i] * sec.blind[i];
     for (int j = 0; j < l.size[i]; ++j)
-      sec.s[i][j] = scalar::select(equal_mask_u64(sec.digit[i], static_cast<uint64_t>(j)) & 1, closing, sec.s[i][j]);
+      sec.s[i][j] = scalar::select(equal_mask_u64(sec.digit[i], static_cast<uint64_t>(j)) & 1,
+                                   closing, sec.s[i][j]);
     wipe(&closing, sizeof closing);
   }
   // A real challenge out of range (probability about 2^-128) fails the signing.
@@ -467,20 +478,23 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
   if (!detail::parse_commitment(nctx, commit, c)) return 0;
   scalar b;
   uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(blind, b));
-  uint64_t opens = valid & detail::equal_mask(detail::commit(nctx, b, value), detail::affine_of(nctx, c)) & 1;
+  uint64_t opens =
+      valid & detail::equal_mask(detail::commit(nctx, b, value), detail::affine_of(nctx, c)) & 1;
   detail::wipe(&b, sizeof b);
   // Whether they open it is the result the caller sees.
-  return declassify(opens) ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit, blind,
-                                                                nonce, exp, min_bits, value)
+  return declassify(opens) ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit,
+                                                               blind, nonce, exp, min_bits, value)
                            : 0;
 }
 
 namespace {
 
 // Parses and verifies; on success `p` holds the proof and `challenges` every member's e.
-bool verify_full(const ::secp256k1_context* ctx, const unsigned char* commit, const unsigned char* proof,
-                 int plen, parsed& p, point& c, scalar (*challenges)[4]) {
-  if (!commit || !detail::parse_commitment(ctx, commit, c) || !parse(ctx, proof, plen, p)) return false;
+bool verify_full(const ::secp256k1_context* ctx, const unsigned char* commit,
+                 const unsigned char* proof, int plen, parsed& p, point& c,
+                 scalar (*challenges)[4]) {
+  if (!commit || !detail::parse_commitment(ctx, commit, c) || !parse(ctx, proof, plen, p))
+    return false;
   transcript ts(commit, proof, p.l.e0_off);
   if (!ts.ok()) return false;
   members ms(ctx, p, c);
@@ -565,8 +579,8 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
 }
 
 int secp256k1_rangeproof_info(const secp256k1_context_t* ctx, int* exp, int* mantissa,
-                              uint64_t* min_value, uint64_t* max_value,
-                              const unsigned char* proof, int plen) {
+                              uint64_t* min_value, uint64_t* max_value, const unsigned char* proof,
+                              int plen) {
   if (!ctx || !exp || !mantissa || !min_value || !max_value) return 0;
   parsed p;
   if (!parse(native(ctx), proof, plen, p)) return 0;

@@ -31,7 +31,8 @@ struct proj {
   uint64_t infinity_mask() const { return z.zero_mask(); }
   /// `a` where `mask` is all ones, `b` where it is zero.
   static proj select(uint64_t mask, const proj& a, const proj& b) {
-    return proj{field::select(mask, a.x, b.x), field::select(mask, a.y, b.y), field::select(mask, a.z, b.z)};
+    return proj{field::select(mask, a.x, b.x), field::select(mask, a.y, b.y),
+                field::select(mask, a.z, b.z)};
   }
 };
 

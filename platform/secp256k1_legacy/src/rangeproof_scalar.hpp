@@ -20,7 +20,8 @@ inline void load_be(const unsigned char* b, uint64_t* x) {
 }
 inline void store_be(const uint64_t* x, unsigned char* b) {
   for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 8; ++k) b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
+    for (int k = 0; k < 8; ++k)
+      b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
 }
 // s = a + b; returns the carry out of 2^256.
 inline uint64_t add_wide(const uint64_t* a, const uint64_t* b, uint64_t* s) {
@@ -56,7 +57,9 @@ inline uint64_t equal_mask_u64(uint64_t a, uint64_t b) {
   return ((d | (0 - d)) >> 63) - 1;
 }
 /// `a` when `mask` is all ones, `b` when it is zero.
-inline uint64_t select_u64(uint64_t mask, uint64_t a, uint64_t b) { return (a & mask) | (b & ~mask); }
+inline uint64_t select_u64(uint64_t mask, uint64_t a, uint64_t b) {
+  return (a & mask) | (b & ~mask);
+}
 
 /// The number of significant bits of x (0 for 0), without a branch or a bit-scan instruction.
 inline uint64_t bit_length(uint64_t x) {
@@ -179,10 +182,10 @@ struct scalar {
     mul_wide(a.v, b.v, p);
     // hi * 2^256 + lo = hi * c + lo (mod n); four folds bring the value below 2^256.
     uint64_t r1[8], r2[8], r3[8], r4[8];
-    fold(p, p + 4, 4, r1);   // < 2^386
-    fold(r1, r1 + 4, 3, r2); // < 2^260
-    fold(r2, r2 + 4, 1, r3); // < 2^256 + 2^133
-    fold(r3, r3 + 4, 1, r4); // < 2^256
+    fold(p, p + 4, 4, r1);    // < 2^386
+    fold(r1, r1 + 4, 3, r2);  // < 2^260
+    fold(r2, r2 + 4, 1, r3);  // < 2^256 + 2^133
+    fold(r3, r3 + 4, 1, r4);  // < 2^256
     uint64_t t[4];
     uint64_t borrow = sub_n(r4, t);
     uint64_t take_t = 0 - (borrow ^ 1);

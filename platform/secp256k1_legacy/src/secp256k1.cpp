@@ -32,9 +32,9 @@ bool parse(const secp256k1_context_t* ctx, ::secp256k1_pubkey* out, const unsign
 bool serialize(const secp256k1_context_t* ctx, unsigned char* out, int* len,
                const ::secp256k1_pubkey& key, bool compressed) {
   size_t n = compressed ? 33 : 65;
-  if (!::secp256k1_ec_pubkey_serialize(native(ctx), out, &n, &key,
-                                       compressed ? SECP256K1_EC_COMPRESSED
-                                                  : SECP256K1_EC_UNCOMPRESSED))
+  if (!::secp256k1_ec_pubkey_serialize(
+          native(ctx), out, &n, &key,
+          compressed ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED))
     return false;
   *len = static_cast<int>(n);
   return true;
@@ -96,13 +96,12 @@ int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned 
   if (!ctx || !msg32 || !sig64 || !seckey || !recid) return 0;
   nonce_adapter adapter{noncefp ? noncefp : secp256k1_nonce_function_default, ndata};
   ::secp256k1_ecdsa_recoverable_signature sig;
-  int ok = ::secp256k1_ecdsa_sign_recoverable(native(ctx), &sig, msg32, seckey, adapt_nonce,
-                                              &adapter);
+  int ok =
+      ::secp256k1_ecdsa_sign_recoverable(native(ctx), &sig, msg32, seckey, adapt_nonce, &adapter);
   // A finished signature is public, and so is whether signing succeeded.
   if (!vorn::ctime::declassify(ok)) return 0;
   vorn::ctime::declassify(&sig, sizeof sig);
-  return ::secp256k1_ecdsa_recoverable_signature_serialize_compact(native(ctx), sig64, recid,
-                                                                   &sig);
+  return ::secp256k1_ecdsa_recoverable_signature_serialize_compact(native(ctx), sig64, recid, &sig);
 }
 
 int secp256k1_ecdsa_recover_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
@@ -143,7 +142,8 @@ int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char*
   t = detail::scalar::select(valid, t, detail::scalar::from_u64(1));
   unsigned char scalar[32], xy[64];
   t.to_bytes(scalar);
-  valid &= static_cast<uint64_t>(::secp256k1_ecdh(native(ctx), xy, &key, scalar, copy_point, nullptr));
+  valid &=
+      static_cast<uint64_t>(::secp256k1_ecdh(native(ctx), xy, &key, scalar, copy_point, nullptr));
   detail::wipe(&t, sizeof t);
   detail::wipe(scalar, sizeof scalar);
   // Whether the tweak was valid is the result the caller sees.

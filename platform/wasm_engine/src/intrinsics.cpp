@@ -23,12 +23,14 @@ Registry& registry() {
 Function::Function(const char* name, const IR::FunctionType* type, void* code)
     : _name(name ? name : ""), _type(type), _code(code) {
   if (!name || !type || !code)
-    throw std::invalid_argument("intrinsic \"" + _name + "\": name, type and code must not be null");
+    throw std::invalid_argument("intrinsic \"" + _name +
+                                "\": name, type and code must not be null");
   Registry& r = registry();
   std::lock_guard<std::mutex> lock(r.mutex);
   for (const Function* f : r.functions)
     if (f->_name == _name && f->_type == _type)
-      throw std::invalid_argument("intrinsic \"" + _name + "\" is already registered with this signature");
+      throw std::invalid_argument("intrinsic \"" + _name +
+                                  "\" is already registered with this signature");
   r.functions.push_back(this);
 }
 

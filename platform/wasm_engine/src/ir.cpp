@@ -31,10 +31,13 @@ const FunctionType* FunctionType::get(ResultType result, const std::vector<Value
   return it->second.get();
 }
 
-const FunctionType* FunctionType::get(ResultType result, std::initializer_list<ValueType> parameters) {
+const FunctionType* FunctionType::get(ResultType result,
+                                      std::initializer_list<ValueType> parameters) {
   return get(result, std::vector<ValueType>(parameters));
 }
 
-const FunctionType* FunctionType::get(ResultType result) { return get(result, std::vector<ValueType>()); }
+const FunctionType* FunctionType::get(ResultType result) {
+  return get(result, std::vector<ValueType>());
+}
 
 }  // namespace IR

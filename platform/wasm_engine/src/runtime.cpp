@@ -5,13 +5,20 @@ namespace Runtime {
 
 std::string describeCause(Exception::Cause cause) {
   switch (cause) {
-    case Exception::Cause::unknown: return "unknown";
-    case Exception::Cause::accessViolation: return "access violation";
-    case Exception::Cause::divideByZeroOrIntegerOverflow: return "integer overflow or divide by zero";
-    case Exception::Cause::invalidConversionToInteger: return "invalid conversion to integer";
-    case Exception::Cause::reachedUnreachable: return "reached unreachable code";
-    case Exception::Cause::indirectCallSignatureMismatch: return "indirect call signature mismatch";
-    case Exception::Cause::undefinedElement: return "undefined table element";
+    case Exception::Cause::unknown:
+      return "unknown";
+    case Exception::Cause::accessViolation:
+      return "access violation";
+    case Exception::Cause::divideByZeroOrIntegerOverflow:
+      return "integer overflow or divide by zero";
+    case Exception::Cause::invalidConversionToInteger:
+      return "invalid conversion to integer";
+    case Exception::Cause::reachedUnreachable:
+      return "reached unreachable code";
+    case Exception::Cause::indirectCallSignatureMismatch:
+      return "indirect call signature mismatch";
+    case Exception::Cause::undefinedElement:
+      return "undefined table element";
   }
   return "unknown cause " + std::to_string(static_cast<int>(cause));
 }

@@ -1,9 +1,9 @@
 // The chain identifier's validation on both paths, and the chain exception family.
 #include <gtest/gtest.h>
 
-#include <vorn/core/raw.hpp>
 #include <velqa/chain/chain_identity.hpp>
 #include <velqa/chain/exceptions.hpp>
+#include <vorn/core/raw.hpp>
 
 namespace {
 
@@ -56,9 +56,19 @@ TEST(ChainIdentity, SameFormAsTheDigest) {
 
 TEST(ChainExceptions, CaughtAsEveryBaseWithTheSameCode) {
   auto raise = [] { chain_identity().reflector_init(); };
-  try { raise(); } catch (const velqa::chain::chain_type_exception& e) { EXPECT_EQ(e.code(), 3010012); }
-  try { raise(); } catch (const velqa::chain::chain_exception& e) { EXPECT_EQ(e.code(), 3010012); }
-  try { raise(); } catch (const vorn::exception& e) {
+  try {
+    raise();
+  } catch (const velqa::chain::chain_type_exception& e) {
+    EXPECT_EQ(e.code(), 3010012);
+  }
+  try {
+    raise();
+  } catch (const velqa::chain::chain_exception& e) {
+    EXPECT_EQ(e.code(), 3010012);
+  }
+  try {
+    raise();
+  } catch (const vorn::exception& e) {
     EXPECT_EQ(e.code(), 3010012);
     // Rethrown through the root's interface, it comes back as itself.
     EXPECT_THROW(e.dynamic_rethrow_exception(), velqa::chain::chain_identity_exception);

@@ -48,7 +48,8 @@ TEST(Names, ThirteenthCharacterHoldsFourBits) {
   EXPECT_EQ(string_to_name("............j") & 0xf, 15u);
   EXPECT_EQ(string_to_name("zzzzzzzzzzzz1") & 0xf, 1u);
   EXPECT_EQ(name_to_string(string_to_name("abcdefghijklj")), "abcdefghijklj");
-  for (const char* bad : {"aaaaaaaaaaaak", "aaaaaaaaaaaaz", "aaaaaaaaaaaaaa", "Upper", "a6", "a-b"}) {
+  for (const char* bad :
+       {"aaaaaaaaaaaak", "aaaaaaaaaaaaz", "aaaaaaaaaaaaaa", "Upper", "a6", "a-b"}) {
     EXPECT_FALSE(velqa::chain::is_valid_name(bad)) << bad;
     EXPECT_THROW((void)string_to_name(bad), std::invalid_argument) << bad;
   }

@@ -89,11 +89,14 @@ TEST(Digests, VariantRoundTripAndBadText) {
   EXPECT_EQ(v.as<vorn::sha256>(), h);
   EXPECT_EQ(vorn::variant(upper(h.str())).as<vorn::sha256>(), h);
   EXPECT_EQ(vorn::sha256(upper(h.str())), h);
-  for (const char* bad : {"", "00", "zz" "00000000000000000000000000000000000000000000000000000000000000"}) {
+  for (const char* bad : {"", "00",
+                          "zz"
+                          "00000000000000000000000000000000000000000000000000000000000000"}) {
     EXPECT_THROW((void)vorn::variant(bad).as<vorn::sha256>(), vorn::exception) << bad;
   }
   vorn::sha256 kept = h;
-  EXPECT_THROW(vorn::from_variant(vorn::variant(std::string(63, 'a') + "g"), kept), vorn::exception);
+  EXPECT_THROW(vorn::from_variant(vorn::variant(std::string(63, 'a') + "g"), kept),
+               vorn::exception);
   EXPECT_EQ(kept, h);
 }
 
@@ -105,7 +108,8 @@ TEST(Digests, RefusedTextIsNeverEchoed) {
     std::string text;
     const char* says;
   } cases[] = {
-      {secret.substr(0, 40) + "x" + secret.substr(41), "64 characters has a non-hex character at position 40"},
+      {secret.substr(0, 40) + "x" + secret.substr(41),
+       "64 characters has a non-hex character at position 40"},
       {secret.substr(0, 63), "got 63 characters"},
       {secret + "7", "got 65 characters"},
       {secret + secret, "got 128 characters"},
@@ -114,8 +118,10 @@ TEST(Digests, RefusedTextIsNeverEchoed) {
     for (int via_variant : {0, 1}) {
       SCOPED_TRACE(testing::Message() << c.says << (via_variant ? " (variant)" : " (constructor)"));
       try {
-        if (via_variant) (void)vorn::variant(c.text).as<vorn::sha256>();
-        else vorn::sha256{c.text};
+        if (via_variant)
+          (void)vorn::variant(c.text).as<vorn::sha256>();
+        else
+          vorn::sha256{c.text};
         ADD_FAILURE() << "accepted";
       } catch (const vorn::exception& e) {
         const std::string detail = e.to_detail_string();
@@ -210,10 +216,20 @@ TEST(Hex, BadCharacterIsNamedByItsPosition) {
     size_t capacity;
     size_t position;
   } cases[] = {
-      {"g0", 1, 0},           {"0g", 1, 1},         {"00/0", 2, 2},      {"00:0", 2, 2},
-      {"00@0", 2, 2},         {"00G0", 2, 2},       {"00`0", 2, 2},      {"00 0", 2, 2},
-      {std::string("0\0", 2), 1, 1},               {"0\xff", 1, 1},     {"abcdef0x", 4, 7},
-      {"zz00zz", 3, 0},       {"0011zz33", 4, 4},   {"0011223344gg", 2, 10},
+      {"g0", 1, 0},
+      {"0g", 1, 1},
+      {"00/0", 2, 2},
+      {"00:0", 2, 2},
+      {"00@0", 2, 2},
+      {"00G0", 2, 2},
+      {"00`0", 2, 2},
+      {"00 0", 2, 2},
+      {std::string("0\0", 2), 1, 1},
+      {"0\xff", 1, 1},
+      {"abcdef0x", 4, 7},
+      {"zz00zz", 3, 0},
+      {"0011zz33", 4, 4},
+      {"0011223344gg", 2, 10},
       {"00112233445566778899aabbccddeeffG0", 0, 32},
   };
   for (const auto& c : cases) {
@@ -243,7 +259,8 @@ TEST(Hex, NeverWritesPastTheBufferAndReportsTheFullLength) {
     std::vector<char> buf(capacity + 4, 0x5a);
     EXPECT_EQ(vorn::from_hex("0102030405060708", buf.data(), capacity), 8u) << capacity;
     for (size_t i = 0; i < buf.size(); ++i)
-      EXPECT_EQ(buf[i], i < capacity ? char(i + 1) : 0x5a) << "capacity " << capacity << " byte " << i;
+      EXPECT_EQ(buf[i], i < capacity ? char(i + 1) : 0x5a)
+          << "capacity " << capacity << " byte " << i;
   }
 }
 
@@ -295,7 +312,8 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
         (void)v.as_int64();
         ADD_FAILURE() << "read as int64";
       } catch (const vorn::exception& e) {
-        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of int64");
+        EXPECT_EQ(first_message(e),
+                  "the double " + v.as_string() + " is outside the range of int64");
       }
     }
     if (c.as_uint64) {
@@ -305,7 +323,8 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
         (void)v.as_uint64();
         ADD_FAILURE() << "read as uint64";
       } catch (const vorn::exception& e) {
-        EXPECT_EQ(first_message(e), "the double " + v.as_string() + " is outside the range of uint64");
+        EXPECT_EQ(first_message(e),
+                  "the double " + v.as_string() + " is outside the range of uint64");
       }
     }
   }

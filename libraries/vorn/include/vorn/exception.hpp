@@ -65,56 +65,56 @@ inline std::string std_exception_name() { return typeid(std::exception).name(); 
 #define VORN_DETAIL_VALUES(...) VORN_DETAIL_VALUES_(__VA_ARGS__ __VA_OPT__(, ), , )
 #define VORN_DETAIL_VALUES_(FORMAT, VALUES, ...) VALUES
 
-#define VORN_ASSERT(COND, ...)                                                               \
-  do {                                                                                       \
-    if (!(COND)) [[unlikely]] {                                                              \
-      if (::vorn::enable_record_assert_trip)                                                 \
-        ::vorn::record_assert_trip(__FILE__, __LINE__, #COND);                               \
-      throw ::vorn::assert_exception(::vorn::log_message(                                    \
-          VORN_LOG_CONTEXT(error), #COND ": " VORN_DETAIL_FORMAT(__VA_ARGS__),               \
-          ::vorn::mutable_variant_object() VORN_DETAIL_VALUES(__VA_ARGS__)));                \
-    }                                                                                        \
+#define VORN_ASSERT(COND, ...)                                                                     \
+  do {                                                                                             \
+    if (!(COND)) [[unlikely]] {                                                                    \
+      if (::vorn::enable_record_assert_trip)                                                       \
+        ::vorn::record_assert_trip(__FILE__, __LINE__, #COND);                                     \
+      throw ::vorn::assert_exception(                                                              \
+          ::vorn::log_message(VORN_LOG_CONTEXT(error), #COND ": " VORN_DETAIL_FORMAT(__VA_ARGS__), \
+                              ::vorn::mutable_variant_object() VORN_DETAIL_VALUES(__VA_ARGS__)));  \
+    }                                                                                              \
   } while (0)
 
-#define VORN_THROW_EXCEPTION(TYPE, FORMAT, ...)                                        \
-  throw TYPE(::vorn::log_message(VORN_LOG_CONTEXT(error), FORMAT,                      \
+#define VORN_THROW_EXCEPTION(TYPE, FORMAT, ...)                   \
+  throw TYPE(::vorn::log_message(VORN_LOG_CONTEXT(error), FORMAT, \
                                  ::vorn::mutable_variant_object() __VA_ARGS__))
 
-#define VELQA_ASSERT(COND, TYPE, FORMAT, ...)                                         \
-  do {                                                                                \
-    if (!(COND)) [[unlikely]] {                                                       \
-      VORN_THROW_EXCEPTION(TYPE, FORMAT, __VA_ARGS__);                                \
-    }                                                                                 \
+#define VELQA_ASSERT(COND, TYPE, FORMAT, ...)          \
+  do {                                                 \
+    if (!(COND)) [[unlikely]] {                        \
+      VORN_THROW_EXCEPTION(TYPE, FORMAT, __VA_ARGS__); \
+    }                                                  \
   } while (0)
 
-#define VORN_DETAIL_CAPTURE_VALUE(r, data, VALUE) (BOOST_PP_STRINGIZE(VALUE), ::vorn::variant(VALUE))
+#define VORN_DETAIL_CAPTURE_VALUE(r, data, VALUE) \
+  (BOOST_PP_STRINGIZE(VALUE), ::vorn::variant(VALUE))
 
-#define VORN_CAPTURE_LOG_AND_RETHROW(LEVEL, FORMAT, VALUES)                                 \
-  catch (const ::boost::interprocess::bad_alloc&) {                                        \
-    throw;                                                                                  \
-  }                                                                                         \
-  catch (::vorn::exception & vorn_captured) {                                               \
-    vorn_captured.append_log(::vorn::log_message(                                           \
-        VORN_LOG_CONTEXT(LEVEL), FORMAT,                                                    \
-        ::vorn::mutable_variant_object()                                                    \
-            BOOST_PP_SEQ_FOR_EACH(VORN_DETAIL_CAPTURE_VALUE, _, VALUES)));                  \
-    throw;                                                                                  \
-  }                                                                                         \
-  catch (const std::exception& vorn_captured) {                                             \
-    std::string vorn_what = vorn_captured.what();                                           \
-    throw ::vorn::exception(                                                                \
-        ::vorn::log_message(VORN_LOG_CONTEXT(LEVEL), std::string("${what}: ") + FORMAT,     \
-                            ::vorn::mutable_variant_object()                                \
-                                BOOST_PP_SEQ_FOR_EACH(VORN_DETAIL_CAPTURE_VALUE, _, VALUES) \
-                                ("what", vorn_what)),                                       \
-        13, ::vorn::detail::std_exception_name(), vorn_what);                               \
-  }                                                                                         \
-  catch (...) {                                                                             \
-    throw ::vorn::unhandled_exception(                                                      \
-        ::vorn::log_message(VORN_LOG_CONTEXT(LEVEL), FORMAT,                                \
-                            ::vorn::mutable_variant_object()                                \
-                                BOOST_PP_SEQ_FOR_EACH(VORN_DETAIL_CAPTURE_VALUE, _, VALUES)), \
-        std::current_exception());                                                          \
+#define VORN_CAPTURE_LOG_AND_RETHROW(LEVEL, FORMAT, VALUES)                                    \
+  catch (const ::boost::interprocess::bad_alloc&) {                                            \
+    throw;                                                                                     \
+  }                                                                                            \
+  catch (::vorn::exception & vorn_captured) {                                                  \
+    vorn_captured.append_log(                                                                  \
+        ::vorn::log_message(VORN_LOG_CONTEXT(LEVEL), FORMAT,                                   \
+                            ::vorn::mutable_variant_object()                                   \
+                                BOOST_PP_SEQ_FOR_EACH(VORN_DETAIL_CAPTURE_VALUE, _, VALUES))); \
+    throw;                                                                                     \
+  }                                                                                            \
+  catch (const std::exception& vorn_captured) {                                                \
+    std::string vorn_what = vorn_captured.what();                                              \
+    throw ::vorn::exception(                                                                   \
+        ::vorn::log_message(VORN_LOG_CONTEXT(LEVEL), std::string("${what}: ") + FORMAT,        \
+                            ::vorn::mutable_variant_object() BOOST_PP_SEQ_FOR_EACH(            \
+                                VORN_DETAIL_CAPTURE_VALUE, _, VALUES)("what", vorn_what)),     \
+        13, ::vorn::detail::std_exception_name(), vorn_what);                                  \
+  }                                                                                            \
+  catch (...) {                                                                                \
+    throw ::vorn::unhandled_exception(                                                         \
+        ::vorn::log_message(VORN_LOG_CONTEXT(LEVEL), FORMAT,                                   \
+                            ::vorn::mutable_variant_object()                                   \
+                                BOOST_PP_SEQ_FOR_EACH(VORN_DETAIL_CAPTURE_VALUE, _, VALUES)),  \
+        std::current_exception());                                                             \
   }
 
 #define VORN_CAPTURE_AND_RETHROW(VALUES) VORN_CAPTURE_LOG_AND_RETHROW(warn, "", VALUES)

@@ -32,8 +32,7 @@ class fwd {
   }
   /// Constructs T from the arguments.
   template <typename U, typename... Rest>
-    requires(!std::is_same_v<std::decay_t<U>, fwd>)
-  explicit fwd(U&& u, Rest&&... rest) {
+  requires(!std::is_same_v<std::decay_t<U>, fwd>) explicit fwd(U&& u, Rest&&... rest) {
     check();
     new (ptr()) T(std::forward<U>(u), std::forward<Rest>(rest)...);
   }
@@ -49,8 +48,7 @@ class fwd {
   }
   /// Assigns the argument to the held T (another fwd is first taken as its held T).
   template <typename U>
-    requires(!std::is_same_v<std::decay_t<U>, fwd>)
-  T& operator=(U&& u) {
+  requires(!std::is_same_v<std::decay_t<U>, fwd>) T& operator=(U&& u) {
     return **this = std::forward<U>(u);
   }
 

@@ -48,8 +48,7 @@ void pack(Stream& s, const V& v) {
 
 /// An array of bytes is written as its N bytes.
 template <typename Stream, typename T, size_t N>
-  requires(is_trivial_array<T>::value)
-void pack(Stream& s, const array<T, N>& a) {
+requires(is_trivial_array<T>::value) void pack(Stream& s, const array<T, N>& a) {
   s.write(reinterpret_cast<const char*>(a.data), static_cast<uint32_t>(N * sizeof(T)));
 }
 

@@ -32,8 +32,9 @@ bool verify_sum(const std::vector<commitment_type>& commits_in,
     pos[i] = reinterpret_cast<const unsigned char*>(commits_in[i].begin());
   for (size_t i = 0; i < neg_commits_in.size(); ++i)
     neg[i] = reinterpret_cast<const unsigned char*>(neg_commits_in[i].begin());
-  return secp256k1_pedersen_verify_tally(detail::_get_context(), pos.data(), static_cast<int>(pos.size()),
-                                         neg.data(), static_cast<int>(neg.size()), excess) != 0;
+  return secp256k1_pedersen_verify_tally(detail::_get_context(), pos.data(),
+                                         static_cast<int>(pos.size()), neg.data(),
+                                         static_cast<int>(neg.size()), excess) != 0;
 }
 
 bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,

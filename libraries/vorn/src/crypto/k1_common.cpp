@@ -46,15 +46,13 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
 private_key private_key::generate() {
   vorn::ec_key k(EC_KEY_new_by_curve_name(NID_secp256k1));
   if (!k) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
-  if (!EC_KEY_generate_key(k))
-    VORN_THROW_EXCEPTION(vorn::exception, "ecc key generation error");
+  if (!EC_KEY_generate_key(k)) VORN_THROW_EXCEPTION(vorn::exception, "ecc key generation error");
   return private_key(k.release());
 }
 
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time follows the
 // value; the result has 32 bytes by construction, so no length is checked.
-private_key private_key::generate_from_seed(const vorn::sha256& seed,
-                                            const vorn::sha256& offset) {
+private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
   return regenerate(vorn::crypto::detail::add_mod(seed, offset, group_order));
 }
 

@@ -102,8 +102,8 @@ compact_signature signature_from_ecdsa(const EC_KEY* key, const EC_POINT* pub,
 /// signature and id give no key (an s of zero, an x beyond the field, no point for x, a key
 /// at infinity); -1 when a big-number operation fails; -2 when a group or point operation
 /// fails. `eckey` changes only on 1. Throws vorn::exception "null key" for a null `eckey`.
-int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg,
-                              int msglen, int recid, int check);
+int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg, int msglen,
+                              int recid, int check);
 
 /// Sets `key`'s private number to `priv` and its public point to priv·G. Returns 1, or 0
 /// when `key` is null or OpenSSL fails.

@@ -111,7 +111,8 @@ bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& si
   if (der[0] != 0x30 || der[1] >= 0x80) return false;
   int len = 2 + der[1];
   if (len > static_cast<int>(sig.size())) return false;
-  int rc = ECDSA_verify(0, reinterpret_cast<const unsigned char*>(digest.data()), 32, der, len, key);
+  int rc =
+      ECDSA_verify(0, reinterpret_cast<const unsigned char*>(digest.data()), 32, der, len, key);
   if (rc != 1) ERR_clear_error();
   return rc == 1;
 }
@@ -178,7 +179,8 @@ public_key public_key::add(const vorn::sha256& digest) const {
     vorn::bn_ctx ctx(BN_CTX_new());
     vorn::ssl_bignum n;
     VORN_ASSERT(group && n && EC_GROUP_get_order(group, n, ctx));
-    if (vorn::bigint(digest.data(), digest.data_size()) > vorn::bigint(static_cast<const BIGNUM*>(n)))
+    if (vorn::bigint(digest.data(), digest.data_size()) >
+        vorn::bigint(static_cast<const BIGNUM*>(n)))
       VORN_THROW_EXCEPTION(vorn::exception, "digest > group order");
 
     public_key T = private_key::regenerate(digest).get_public_key();
@@ -301,16 +303,16 @@ bool private_key::verify(const vorn::sha256& digest, const der_signature& sig) {
 compact_signature private_key::sign_compact(const vorn::sha256& digest) const {
   try {
     VORN_ASSERT(my->_key != nullptr);
-    vorn::ecdsa_sig sig(ECDSA_do_sign(reinterpret_cast<const unsigned char*>(digest.data()), 32,
-                                      my->_key));
+    vorn::ecdsa_sig sig(
+        ECDSA_do_sign(reinterpret_cast<const unsigned char*>(digest.data()), 32, my->_key));
     if (static_cast<ECDSA_SIG*>(sig) == nullptr)
       VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
     // A finished signature, before its low-s form and recovery id are worked out.
     detail::declassify_signature(sig);
     // The key's own point stands for its compressed encoding, which only the trial search
     // would need.
-    return detail::signature_from_ecdsa(my->_key, EC_KEY_get0_public_key(my->_key), nullptr,
-                                        sig, digest);
+    return detail::signature_from_ecdsa(my->_key, EC_KEY_get0_public_key(my->_key), nullptr, sig,
+                                        digest);
   }
   VORN_CAPTURE_LOG_AND_RETHROW(warn, "sign ${digest}", (digest))
 }

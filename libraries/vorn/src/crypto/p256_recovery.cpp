@@ -12,8 +12,8 @@ namespace vorn::crypto::r1 {
 
 using detail::new_p256_key;
 
-int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg,
-                              int msglen, int recid, int check) {
+int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg, int msglen,
+                              int recid, int check) {
   if (!eckey) VORN_THROW_EXCEPTION(vorn::exception, "null key");
 
   int ret = 0;
@@ -29,8 +29,14 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
 
   do {
     // With s = 0 every recovery id gives -e/r·G, whatever the signer: no key is recovered.
-    if (!s || BN_is_zero(s)) { ret = 0; break; }
-    if ((ctx = BN_CTX_new()) == nullptr) { ret = -1; break; }
+    if (!s || BN_is_zero(s)) {
+      ret = 0;
+      break;
+    }
+    if ((ctx = BN_CTX_new()) == nullptr) {
+      ret = -1;
+      break;
+    }
     BN_CTX_start(ctx);
     BIGNUM* order = BN_CTX_get(ctx);
     BIGNUM* x = BN_CTX_get(ctx);
@@ -40,14 +46,38 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
     BIGNUM* rr = BN_CTX_get(ctx);
     BIGNUM* sor = BN_CTX_get(ctx);
     BIGNUM* eor = BN_CTX_get(ctx);
-    if (!eor) { ret = -1; break; }
-    if (!EC_GROUP_get_order(group, order, ctx)) { ret = -2; break; }
-    if (!BN_copy(x, order)) { ret = -1; break; }
-    if (!BN_mul_word(x, j)) { ret = -1; break; }
-    if (!BN_add(x, x, r)) { ret = -1; break; }
-    if (!EC_GROUP_get_curve(group, field, nullptr, nullptr, ctx)) { ret = -2; break; }
-    if (BN_cmp(x, field) >= 0) { ret = 0; break; }
-    if ((R = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
+    if (!eor) {
+      ret = -1;
+      break;
+    }
+    if (!EC_GROUP_get_order(group, order, ctx)) {
+      ret = -2;
+      break;
+    }
+    if (!BN_copy(x, order)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_mul_word(x, j)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_add(x, x, r)) {
+      ret = -1;
+      break;
+    }
+    if (!EC_GROUP_get_curve(group, field, nullptr, nullptr, ctx)) {
+      ret = -2;
+      break;
+    }
+    if (BN_cmp(x, field) >= 0) {
+      ret = 0;
+      break;
+    }
+    if ((R = EC_POINT_new(group)) == nullptr) {
+      ret = -2;
+      break;
+    }
     const bool on_p256 = EC_GROUP_get_curve_name(group) == NID_X9_62_prime256v1;
     if (!(on_p256 ? detail::p256_set_compressed(group, R, x, recid % 2, ctx)
                   : EC_POINT_set_compressed_coordinates(group, R, x, recid % 2, ctx))) {
@@ -55,23 +85,65 @@ int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned ch
       break;
     }
     if (check) {
-      if ((O = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
-      if (!EC_POINT_mul(group, O, nullptr, R, order, ctx)) { ret = -2; break; }
-      if (!EC_POINT_is_at_infinity(group, O)) { ret = 0; break; }
+      if ((O = EC_POINT_new(group)) == nullptr) {
+        ret = -2;
+        break;
+      }
+      if (!EC_POINT_mul(group, O, nullptr, R, order, ctx)) {
+        ret = -2;
+        break;
+      }
+      if (!EC_POINT_is_at_infinity(group, O)) {
+        ret = 0;
+        break;
+      }
     }
-    if ((Q = EC_POINT_new(group)) == nullptr) { ret = -2; break; }
+    if ((Q = EC_POINT_new(group)) == nullptr) {
+      ret = -2;
+      break;
+    }
     const int n = EC_GROUP_get_degree(group);
-    if (!BN_bin2bn(msg, msglen, e)) { ret = -1; break; }
-    if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) { ret = -1; break; }
-    if (!BN_set_word(zero, 0)) { ret = -1; break; }
-    if (!BN_mod_sub(e, zero, e, order, ctx)) { ret = -1; break; }
-    if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) { ret = -1; break; }
-    if (!BN_mod_mul(sor, s, rr, order, ctx)) { ret = -1; break; }
-    if (!BN_mod_mul(eor, e, rr, order, ctx)) { ret = -1; break; }
-    if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) { ret = -2; break; }
+    if (!BN_bin2bn(msg, msglen, e)) {
+      ret = -1;
+      break;
+    }
+    if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) {
+      ret = -1;
+      break;
+    }
+    if (!BN_set_word(zero, 0)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_mod_sub(e, zero, e, order, ctx)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_mod_mul(sor, s, rr, order, ctx)) {
+      ret = -1;
+      break;
+    }
+    if (!BN_mod_mul(eor, e, rr, order, ctx)) {
+      ret = -1;
+      break;
+    }
+    if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) {
+      ret = -2;
+      break;
+    }
     // The point at infinity is no key, and would encode as the empty key's zero bytes.
-    if (EC_POINT_is_at_infinity(group, Q)) { ret = 0; break; }
-    if (!EC_KEY_set_public_key(eckey, Q)) { ret = -2; break; }
+    if (EC_POINT_is_at_infinity(group, Q)) {
+      ret = 0;
+      break;
+    }
+    if (!EC_KEY_set_public_key(eckey, Q)) {
+      ret = -2;
+      break;
+    }
     ret = 1;
   } while (false);
 
@@ -117,8 +189,8 @@ public_key::public_key(const compact_signature& c, const vorn::sha256& digest, b
     h -= 4;
   }
   const int recid = h - 27;
-  if (ECDSA_SIG_recover_key_GFp(my->_key, sig, reinterpret_cast<const unsigned char*>(digest.data()),
-                                32, recid, 0) != 1)
+  if (ECDSA_SIG_recover_key_GFp(
+          my->_key, sig, reinterpret_cast<const unsigned char*>(digest.data()), 32, recid, 0) != 1)
     VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
 }
 
@@ -141,12 +213,10 @@ int recovery_id_of(const EC_GROUP* group, const BIGNUM* n, const BIGNUM* r, cons
   BIGNUM* y = BN_CTX_get(ctx);
   vorn::ec_point R(EC_POINT_new(group));
   int recid = -1;
-  if (y && R &&
-      BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.data()), 32, e) &&
+  if (y && R && BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.data()), 32, e) &&
       detail::inverse_public(sinv, s, n) && BN_mod_mul(u1, e, sinv, n, ctx) &&
       BN_mod_mul(u2, r, sinv, n, ctx) && EC_POINT_mul(group, R, u1, pub, u2, ctx) &&
-      !EC_POINT_is_at_infinity(group, R) &&
-      EC_POINT_get_affine_coordinates(group, R, x, y, ctx)) {
+      !EC_POINT_is_at_infinity(group, R) && EC_POINT_get_affine_coordinates(group, R, x, y, ctx)) {
     const int parity = BN_is_odd(y) ? 1 : 0;
     if (BN_cmp(x, r) == 0) {
       recid = parity;
@@ -168,8 +238,8 @@ int recovery_id_by_trial(ECDSA_SIG* sig, const vorn::sha256& digest,
   for (int i = 0; i < 4; ++i) {
     vorn::ec_key k(new_p256_key());
     if (!k) VORN_THROW_EXCEPTION(vorn::exception, "Unable to sign");
-    if (ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()),
-                                  32, i, 1) != 1)
+    if (ECDSA_SIG_recover_key_GFp(k, sig, reinterpret_cast<const unsigned char*>(digest.data()), 32,
+                                  i, 1) != 1)
       continue;
     public_key_data encoded;
     if (!detail::encode_point(k, POINT_CONVERSION_COMPRESSED, encoded))

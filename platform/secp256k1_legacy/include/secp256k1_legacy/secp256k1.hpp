@@ -47,49 +47,48 @@ extern const secp256k1_nonce_function_t secp256k1_nonce_function_default;
 /// Computes the public key of the 32-byte secret `seckey` into `pubkey` (33 bytes when
 /// `compressed` is nonzero, else 65) and sets `*pubkeylen` to the length written.
 /// Fails for a secret that is zero or not below the group order.
-[[nodiscard]]
-int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                               int* pubkeylen, const unsigned char* seckey, int compressed);
+[[nodiscard]] int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pubkey,
+                                             int* pubkeylen, const unsigned char* seckey,
+                                             int compressed);
 
 /// Signs the 32-byte digest `msg32` with `seckey` into the 64 bytes r || s (big-endian, s in
 /// the lower half of the order) at `sig64`, and writes the recovery id (0 to 3) to `*recid`.
 /// Nonces come from `noncefp` (the default when null) with `ndata` as its extra data; a
 /// nonce that is zero or not below the order is skipped by asking for the next attempt.
 /// Fails for an invalid secret or when `noncefp` returns 0.
-[[nodiscard]]
-int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
-                                 unsigned char* sig64, const unsigned char* seckey,
-                                 secp256k1_nonce_function_t noncefp, const void* ndata,
-                                 int* recid);
+[[nodiscard]] int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx,
+                                               const unsigned char* msg32, unsigned char* sig64,
+                                               const unsigned char* seckey,
+                                               secp256k1_nonce_function_t noncefp,
+                                               const void* ndata, int* recid);
 
 /// Recovers the public key that signed `msg32` with the 64 bytes r || s at `sig64` and the
 /// recovery id `recid` (0 to 3), writing it to `pubkey` (33 bytes when `compressed` is
 /// nonzero, else 65) and its length to `*pubkeylen`. Fails when r or s is zero or not below
 /// the order, or when no key matches.
-[[nodiscard]]
-int secp256k1_ecdsa_recover_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
-                                    const unsigned char* sig64, unsigned char* pubkey,
-                                    int* pubkeylen, int compressed, int recid);
+[[nodiscard]] int secp256k1_ecdsa_recover_compact(const secp256k1_context_t* ctx,
+                                                  const unsigned char* msg32,
+                                                  const unsigned char* sig64, unsigned char* pubkey,
+                                                  int* pubkeylen, int compressed, int recid);
 
 /// Rewrites the public key of `*pubkeylen` bytes at `pubkey` in place as 65 uncompressed
 /// bytes (the buffer must hold 65) and sets `*pubkeylen` to 65. Fails when the bytes are not
 /// a point on the curve.
-[[nodiscard]]
-int secp256k1_ec_pubkey_decompress(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                                   int* pubkeylen);
+[[nodiscard]] int secp256k1_ec_pubkey_decompress(const secp256k1_context_t* ctx,
+                                                 unsigned char* pubkey, int* pubkeylen);
 
 /// Replaces the public key P of `pubkeylen` (33 or 65) bytes at `pubkey`, in place and in
 /// the same form, by P + t*G, where t is the 32-byte big-endian `tweak`. Fails when t is not
 /// below the order, when the bytes are not a point, or when the sum is the point at infinity.
-[[nodiscard]]
-int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                                  int pubkeylen, const unsigned char* tweak);
+[[nodiscard]] int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx,
+                                                unsigned char* pubkey, int pubkeylen,
+                                                const unsigned char* tweak);
 
 /// Replaces the public key P of `pubkeylen` (33 or 65) bytes at `pubkey`, in place and in
 /// the same form, by t*P. Fails when t is zero or not below the order, or when the bytes are
 /// not a point.
-[[nodiscard]]
-int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                                  int pubkeylen, const unsigned char* tweak);
+[[nodiscard]] int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx,
+                                                unsigned char* pubkey, int pubkeylen,
+                                                const unsigned char* tweak);
 
 }  // namespace secp256k1_legacy

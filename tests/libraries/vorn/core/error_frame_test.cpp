@@ -109,7 +109,8 @@ TEST_F(ErrorFrame, PlainThrowAndChainAssertionCarryTheMessageAlone) {
   EXPECT_EQ(plain.get_log()[0].get_format(), "get private key failed");
   EXPECT_EQ(plain.get_log()[0].get_context().level(), vorn::log_level::error);
 
-  auto chain = caught([] { VELQA_ASSERT(1 + 1 == 3, vorn::assert_exception, "sum is ${s}", ("s", 2)); });
+  auto chain =
+      caught([] { VELQA_ASSERT(1 + 1 == 3, vorn::assert_exception, "sum is ${s}", ("s", 2)); });
   EXPECT_EQ(chain.code(), 10);
   EXPECT_EQ(chain.get_log()[0].get_format(), "sum is ${s}");
   EXPECT_TRUE(trips.empty());
@@ -130,7 +131,6 @@ struct divider {
   }
 };
 void to_variant(const divider& d, vorn::variant& out) { out = vorn::variant(d.value); }
-
 
 TEST_F(ErrorFrame, AssertionInsideCaptureLeavesWithTwoMessages) {
   divider a{7}, zero{0};

@@ -24,7 +24,8 @@ static_assert(!std::is_constructible_v<fixed_real, float>);
 static_assert(!std::is_constructible_v<fixed_real, double>);
 static_assert(!std::is_constructible_v<fixed_real, long double>);
 static_assert(!std::is_convertible_v<double, fixed_real>);
-static_assert(std::is_convertible_v<int, fixed_real> && std::is_convertible_v<uint64_t, fixed_real>);
+static_assert(std::is_convertible_v<int, fixed_real> &&
+              std::is_convertible_v<uint64_t, fixed_real>);
 static_assert(std::is_constructible_v<fixed_real, std::string> &&
               !std::is_convertible_v<std::string, fixed_real>);
 

@@ -44,7 +44,6 @@ TEST(Uint128, ConstructionFromEachIntegerType) {
 }
 
 TEST(Uint128, ConstructionAndWrappingArithmetic) {
-
   uint128 max(-1);
   EXPECT_EQ(++max, uint128(0));
   uint128 carry(0, ones);

@@ -15,7 +15,8 @@ using Bytes = std::vector<uint8_t>;
 using IR::ModuleNames;
 using IR::ValueType;
 
-const std::string kLogFormatStart = "FatalSerializationException while deserializing WASM user name section: ";
+const std::string kLogFormatStart =
+    "FatalSerializationException while deserializing WASM user name section: ";
 
 // Two imported functions (1 and 2 parameters), then three defined ones with 0, 1 and 2
 // parameters and 1, 0 and 3 further locals; two tables, one memory, three globals.
@@ -163,7 +164,8 @@ TEST(GetModuleNames, MalformedSectionIsLoggedOnceAndKeepsWhatWasRead) {
 
   const std::pair<Bytes, std::string> cases[] = {
       {payload, "expected data but found end of stream"},
-      {{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "Invalid unsigned LEB encoding: unused bits in final byte must be 0"},
+      {{0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+       "Invalid unsigned LEB encoding: unused bits in final byte must be 0"},
       {tooLong, "Trying to deserialize string of size : 8192, which is over by 0 bytes"},
   };
   for (const auto& [bytes, message] : cases) {

@@ -26,7 +26,8 @@ std::string fatalMessage(F&& f) {
 }
 
 const std::string kEndOfStream = "expected data but found end of stream";
-const std::string kUnusedBits = "Invalid unsigned LEB encoding: unused bits in final byte must be 0";
+const std::string kUnusedBits =
+    "Invalid unsigned LEB encoding: unused bits in final byte must be 0";
 
 TEST(VarUInt32, DecodesAndStopsAtTheLastByte) {
   struct Case {
@@ -156,7 +157,6 @@ TEST(ArrayOutputStream, GrowsBySevenFifthsPlus32AndHandsOverExactlyWhatWasWritte
   big.advance(100);
   EXPECT_EQ(big.bufferSize(), 100u);
   EXPECT_TRUE(big.canExtendBuffer(1));
-
 }
 
 TEST(OutputStream, RefusesToWritePastABufferThatDidNotGrow) {

@@ -51,7 +51,8 @@ TEST(IndirectCallSignatureMismatch, LogsBothSignaturesThenTraps) {
   };
   const Case cases[] = {
       {0, Cause::undefinedElement,
-       "call_indirect signature mismatch: expected (i32)->() at index 0 but got nullptr (<unknown>)\n"},
+       "call_indirect signature mismatch: expected (i32)->() at index 0 but got nullptr "
+       "(<unknown>)\n"},
       {3, Cause::indirectCallSignatureMismatch,
        "call_indirect signature mismatch: expected (i32)->() at index 3 but got (i64,i64)->i32 "
        "(<unknown>)\n"},
@@ -62,7 +63,8 @@ TEST(IndirectCallSignatureMismatch, LogsBothSignaturesThenTraps) {
   for (const Case& c : cases) {
     LogCapture log;
     EXPECT_EQ(trapCause([&] {
-                indirectCallSignatureMismatchnonei32i64i64(c.index, address(expected), address(&table));
+                indirectCallSignatureMismatchnonei32i64i64(c.index, address(expected),
+                                                           address(&table));
               }),
               c.cause);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -125,8 +127,9 @@ TEST(DebugIntrinsics, TraceEntryAndExitPerThread) {
   debugExitFunctionnonei64(address(&f));
   EXPECT_EQ(indentLevel, depth);
   debugBreaknone();
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"ENTER: f\n", "EXIT:  f\n",
-                                                 "================== coreIntrinsics.debugBreak\n"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"ENTER: f\n", "EXIT:  f\n",
+                                      "================== coreIntrinsics.debugBreak\n"}));
 }
 
 TEST(TypeText, SignaturesAndCodes) {
@@ -206,26 +209,28 @@ TEST(Registration, ThirtyIntrinsicsInOrderWithTheirSignatures) {
 TEST(Registration, IntrinsicsAreCallableThroughTheRegistry) {
   auto lookUp = [](const char* name, auto* signature) {
     using Signature = std::remove_pointer_t<decltype(signature)>;
-    const Intrinsics::Function* f =
-        Intrinsics::find(name, Intrinsics::typeOf<Signature>());
+    const Intrinsics::Function* f = Intrinsics::find(name, Intrinsics::typeOf<Signature>());
     if (!f) throw std::logic_error(std::string("not registered: ") + name);
     return Intrinsics::codeAs<Signature>(*f);
   };
-  EXPECT_EQ(lookUp("coreIntrinsics.floatMax", (double (*)(double, double))nullptr)(-1.0, 2.0), 2.0);
-  EXPECT_EQ(lookUp("coreIntrinsics.floatNearest", (float (*)(float))nullptr)(2.5f), 2.0f);
-  EXPECT_EQ(lookUp("coreIntrinsics.floatToUnsignedInt", (int64_t (*)(double))nullptr)(3.9), 3);
-  EXPECT_EQ(trapCause([&] { lookUp("coreIntrinsics.unreachableTrap", (void (*)())nullptr)(); }),
+  EXPECT_EQ(lookUp("coreIntrinsics.floatMax", (double (*)(double, double)) nullptr)(-1.0, 2.0),
+            2.0);
+  EXPECT_EQ(lookUp("coreIntrinsics.floatNearest", (float (*)(float)) nullptr)(2.5f), 2.0f);
+  EXPECT_EQ(lookUp("coreIntrinsics.floatToUnsignedInt", (int64_t(*)(double)) nullptr)(3.9), 3);
+  EXPECT_EQ(trapCause([&] { lookUp("coreIntrinsics.unreachableTrap", (void (*)()) nullptr)(); }),
             Cause::reachedUnreachable);
   MemoryInstance memory{2, 10};
-  EXPECT_EQ(lookUp("coreIntrinsics.growMemory", (int32_t (*)(int32_t, int64_t))nullptr)(
+  EXPECT_EQ(lookUp("coreIntrinsics.growMemory", (int32_t(*)(int32_t, int64_t)) nullptr)(
                 3, address(&memory)),
             2);
   EXPECT_EQ(memory.numPages, 5u);
   // No such overload, and a C++ signature that is not the registered one.
-  EXPECT_EQ(Intrinsics::find("coreIntrinsics.floatMin", Intrinsics::typeOf<float(double, double)>()),
-            nullptr);
-  const Intrinsics::Function* min = Intrinsics::find(
-      "coreIntrinsics.floatMin", FunctionType::get(ResultType::f32, {ValueType::f32, ValueType::f32}));
+  EXPECT_EQ(
+      Intrinsics::find("coreIntrinsics.floatMin", Intrinsics::typeOf<float(double, double)>()),
+      nullptr);
+  const Intrinsics::Function* min =
+      Intrinsics::find("coreIntrinsics.floatMin",
+                       FunctionType::get(ResultType::f32, {ValueType::f32, ValueType::f32}));
   ASSERT_NE(min, nullptr);
   EXPECT_THROW((void)Intrinsics::codeAs<double(double, double)>(*min), std::invalid_argument);
 }

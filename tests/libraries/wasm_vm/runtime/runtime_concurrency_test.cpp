@@ -86,12 +86,14 @@ TEST(RuntimeConcurrency, RegistryReadWhileOthersRegister) {
     for (int j = 0; j < rounds; ++j) {
       if (i % 2) {
         // A signature of its own for each thread, so that types are made concurrently too.
-        const IR::FunctionType* type =
-            IR::FunctionType::get(IR::ResultType::i32, std::vector<IR::ValueType>(1 + i, IR::ValueType::f64));
-        Intrinsics::Function f(numbered("test.thread", i).c_str(), type, reinterpret_cast<void*>(&hostFunction));
+        const IR::FunctionType* type = IR::FunctionType::get(
+            IR::ResultType::i32, std::vector<IR::ValueType>(1 + i, IR::ValueType::f64));
+        Intrinsics::Function f(numbered("test.thread", i).c_str(), type,
+                               reinterpret_cast<void*>(&hostFunction));
         good = good && Intrinsics::find(f.name(), type) == &f;
       } else {
-        for (const Intrinsics::Function* f : core) good = good && Intrinsics::find(f->name(), f->type()) == f;
+        for (const Intrinsics::Function* f : core)
+          good = good && Intrinsics::find(f->name(), f->type()) == f;
         const std::vector<const Intrinsics::Function*> all = Intrinsics::getAll();
         good = good && std::count_if(all.begin(), all.end(), [&](const Intrinsics::Function* f) {
                          return std::find(core.begin(), core.end(), f) != core.end();
@@ -108,7 +110,9 @@ TEST(RuntimeConcurrency, RegistryReadWhileOthersRegister) {
     bool good = true;
     for (const Intrinsics::Function* f : core) {
       std::string description;
-      good = good && LLVMJIT::describeInstructionPointer(reinterpret_cast<uintptr_t>(f->code()), description) &&
+      good = good &&
+             LLVMJIT::describeInstructionPointer(reinterpret_cast<uintptr_t>(f->code()),
+                                                 description) &&
              description == "host function " + f->name();
     }
     ok[i] = good;

@@ -68,8 +68,10 @@ std::vector<std::string> split(const std::string& s, char by) {
 }
 
 ValueType typeNamed(const std::string& name) {
-  static const std::map<std::string, ValueType> types = {
-      {"i32", ValueType::i32}, {"i64", ValueType::i64}, {"f32", ValueType::f32}, {"f64", ValueType::f64}};
+  static const std::map<std::string, ValueType> types = {{"i32", ValueType::i32},
+                                                         {"i64", ValueType::i64},
+                                                         {"f32", ValueType::f32},
+                                                         {"f64", ValueType::f64}};
   auto it = types.find(name);
   if (it == types.end()) throw std::runtime_error("unknown type " + name);
   return it->second;
@@ -107,10 +109,12 @@ Expected parseExpected(const std::string& text) {
 std::vector<Row> readTable(const std::string& text) {
   std::vector<Row> rows;
   std::vector<std::string> lines = split(text, '\n');
-  if (lines.empty() || lines[0] != "id\top\toperands\texpected") throw std::runtime_error("not a table");
+  if (lines.empty() || lines[0] != "id\top\toperands\texpected")
+    throw std::runtime_error("not a table");
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> cells = split(lines[i], '\t');
-    if (cells.size() != 4) throw std::runtime_error("row " + std::to_string(i) + " has not 4 cells");
+    if (cells.size() != 4)
+      throw std::runtime_error("row " + std::to_string(i) + " has not 4 cells");
     Row r{cells[0], cells[1], cells[2], {}, parseExpected(cells[3])};
     for (const std::string& v : split(cells[2], ' ')) r.args.push_back(parseValue(v));
     rows.push_back(std::move(r));
@@ -123,10 +127,14 @@ bool matches(const Expected& e, uint64_t bits) {
   const uint64_t magnitude = isF32 ? 0x7FFFFFFFu : 0x7FFFFFFFFFFFFFFFu;
   const uint64_t canonical = isF32 ? 0x7FC00000u : 0x7FF8000000000000u;
   switch (e.kind) {
-    case Expected::canonicalNaN: return (bits & magnitude) == canonical;
-    case Expected::arithmeticNaN: return (bits & canonical) == canonical;
-    case Expected::exact: return bits == e.bits;
-    case Expected::trap: return false;
+    case Expected::canonicalNaN:
+      return (bits & magnitude) == canonical;
+    case Expected::arithmeticNaN:
+      return (bits & canonical) == canonical;
+    case Expected::exact:
+      return bits == e.bits;
+    case Expected::trap:
+      return false;
   }
   return false;
 }
@@ -146,9 +154,10 @@ std::optional<Target> targetOf(const std::string& invoke, const std::vector<Valu
       {"floor", "floatFloor"}, {"trunc", "floatTrunc"}, {"nearest", "floatNearest"}};
   // iNN.trunc_fMM_s and _u; the saturating forms are not intrinsics.
   const std::string result = invoke.substr(0, 4), rest = invoke.size() > 4 ? invoke.substr(4) : "";
-  if ((result == "i32." || result == "i64.") &&
-      (rest == "trunc_f32_s" || rest == "trunc_f64_s" || rest == "trunc_f32_u" || rest == "trunc_f64_u")) {
-    return Target{rest.back() == 's' ? "coreIntrinsics.floatToSignedInt" : "coreIntrinsics.floatToUnsignedInt",
+  if ((result == "i32." || result == "i64.") && (rest == "trunc_f32_s" || rest == "trunc_f64_s" ||
+                                                 rest == "trunc_f32_u" || rest == "trunc_f64_u")) {
+    return Target{rest.back() == 's' ? "coreIntrinsics.floatToSignedInt"
+                                     : "coreIntrinsics.floatToUnsignedInt",
                   result == "i32." ? ResultType::i32 : ResultType::i64};
   }
   std::string op = invoke;
@@ -160,21 +169,27 @@ std::optional<Target> targetOf(const std::string& invoke, const std::vector<Valu
 
 template <typename T>
 T as(const Value& v) {
-  if constexpr (sizeof(T) == 4) return std::bit_cast<T>(static_cast<uint32_t>(v.bits));
-  else return std::bit_cast<T>(v.bits);
+  if constexpr (sizeof(T) == 4)
+    return std::bit_cast<T>(static_cast<uint32_t>(v.bits));
+  else
+    return std::bit_cast<T>(v.bits);
 }
 template <typename T>
 uint64_t bitsOf(T v) {
-  if constexpr (sizeof(T) == 4) return std::bit_cast<uint32_t>(v);
-  else return std::bit_cast<uint64_t>(v);
+  if constexpr (sizeof(T) == 4)
+    return std::bit_cast<uint32_t>(v);
+  else
+    return std::bit_cast<uint64_t>(v);
 }
 
 // Calls `f` with C++ types taken from its registered signature.
 uint64_t call(const Intrinsics::Function& f, const std::vector<Value>& a) {
   using Intrinsics::codeAs;
   const std::string sig = IR::asString(f.type());
-  if (sig == "(f32,f32)->f32") return bitsOf(codeAs<float(float, float)>(f)(as<float>(a[0]), as<float>(a[1])));
-  if (sig == "(f64,f64)->f64") return bitsOf(codeAs<double(double, double)>(f)(as<double>(a[0]), as<double>(a[1])));
+  if (sig == "(f32,f32)->f32")
+    return bitsOf(codeAs<float(float, float)>(f)(as<float>(a[0]), as<float>(a[1])));
+  if (sig == "(f64,f64)->f64")
+    return bitsOf(codeAs<double(double, double)>(f)(as<double>(a[0]), as<double>(a[1])));
   if (sig == "(f32)->f32") return bitsOf(codeAs<float(float)>(f)(as<float>(a[0])));
   if (sig == "(f64)->f64") return bitsOf(codeAs<double(double)>(f)(as<double>(a[0])));
   if (sig == "(f32)->i32") return bitsOf(codeAs<int32_t(float)>(f)(as<float>(a[0])));
@@ -215,7 +230,8 @@ TEST_P(WastScripts, IntrinsicsAgreeWithTheScript) {
 
     bool expectedDifference = false;
     for (const Exception& x : kExpectedDifferences)
-      if (file == x.file && row.invoke == x.invoke && row.operands == x.operands) expectedDifference = true;
+      if (file == x.file && row.invoke == x.invoke && row.operands == x.operands)
+        expectedDifference = true;
 
     std::optional<uint64_t> result;
     std::optional<Cause> cause = vorn::testing::trapCause([&] { result = call(*f, row.args); });
@@ -249,7 +265,8 @@ TEST_P(WastScripts, IntrinsicsAgreeWithTheScript) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WastScripts,
-                         ::testing::Values("f32.tsv", "f64.tsv", "conversions.tsv", "float_misc.tsv"),
+                         ::testing::Values("f32.tsv", "f64.tsv", "conversions.tsv",
+                                           "float_misc.tsv"),
                          [](const auto& info) {
                            std::string n = info.param;
                            return n.substr(0, n.find('.'));

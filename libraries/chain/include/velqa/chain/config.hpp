@@ -20,17 +20,26 @@ constexpr uint64_t owner_name = 0xa726ab8000000000ULL;
 constexpr uint64_t velqa_any_name = 0xdaa36300d3f00000ULL;
 constexpr uint64_t velqa_code_name = 0xdaa36301144a8000ULL;
 
-static_assert(string_to_name("velqa") == system_account_name && name_equals(system_account_name, "velqa"));
-static_assert(string_to_name("velqa.null") == null_account_name && name_equals(null_account_name, "velqa.null"));
-static_assert(string_to_name("velqa.prods") == producers_account_name && name_equals(producers_account_name, "velqa.prods"));
-static_assert(string_to_name("prod.major") == majority_producers_permission_name && name_equals(majority_producers_permission_name, "prod.major"));
-static_assert(string_to_name("prod.minor") == minority_producers_permission_name && name_equals(minority_producers_permission_name, "prod.minor"));
-static_assert(string_to_name("velqa.auth") == velqa_auth_scope && name_equals(velqa_auth_scope, "velqa.auth"));
-static_assert(string_to_name("velqa.all") == velqa_all_scope && name_equals(velqa_all_scope, "velqa.all"));
+static_assert(string_to_name("velqa") == system_account_name &&
+              name_equals(system_account_name, "velqa"));
+static_assert(string_to_name("velqa.null") == null_account_name &&
+              name_equals(null_account_name, "velqa.null"));
+static_assert(string_to_name("velqa.prods") == producers_account_name &&
+              name_equals(producers_account_name, "velqa.prods"));
+static_assert(string_to_name("prod.major") == majority_producers_permission_name &&
+              name_equals(majority_producers_permission_name, "prod.major"));
+static_assert(string_to_name("prod.minor") == minority_producers_permission_name &&
+              name_equals(minority_producers_permission_name, "prod.minor"));
+static_assert(string_to_name("velqa.auth") == velqa_auth_scope &&
+              name_equals(velqa_auth_scope, "velqa.auth"));
+static_assert(string_to_name("velqa.all") == velqa_all_scope &&
+              name_equals(velqa_all_scope, "velqa.all"));
 static_assert(string_to_name("active") == active_name && name_equals(active_name, "active"));
 static_assert(string_to_name("owner") == owner_name && name_equals(owner_name, "owner"));
-static_assert(string_to_name("velqa.any") == velqa_any_name && name_equals(velqa_any_name, "velqa.any"));
-static_assert(string_to_name("velqa.code") == velqa_code_name && name_equals(velqa_code_name, "velqa.code"));
+static_assert(string_to_name("velqa.any") == velqa_any_name &&
+              name_equals(velqa_any_name, "velqa.any"));
+static_assert(string_to_name("velqa.code") == velqa_code_name &&
+              name_equals(velqa_code_name, "velqa.code"));
 
 constexpr const char* default_blocks_dir_name = "blocks";
 constexpr const char* reversible_blocks_dir_name = "reversible";

@@ -130,8 +130,8 @@ class private_key {
   /// "ecc key generation error" when OpenSSL fails.
   [[nodiscard]] static private_key generate();
   /// The key (seed + offset) mod n; a sum that is a multiple of n gives the empty key.
-  [[nodiscard]]
-  static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
+  [[nodiscard]] static private_key generate_from_seed(const vorn::sha256& seed,
+                                                      const vorn::sha256& offset);
 
   /// A copy of the secret (32 zero bytes for the empty key).
   [[nodiscard]] vorn::sha256 get_secret() const;
@@ -149,8 +149,8 @@ class private_key {
   /// signing repeats with further nonces until is_canonical holds. Throws assert_exception
   /// "my->_key != empty_priv: " for the empty key, and one naming the signing call when the
   /// secret is not below the order.
-  [[nodiscard]]
-  compact_signature sign_compact(const vorn::sha256& digest, bool require_canonical = true) const;
+  [[nodiscard]] compact_signature sign_compact(const vorn::sha256& digest,
+                                               bool require_canonical = true) const;
 
   /// The child for `offset`: generate_from_seed(secret, SHA-256(public key || offset)); its
   /// public key is get_public_key().child(offset). Throws as get_public_key.

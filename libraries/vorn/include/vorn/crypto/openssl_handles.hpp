@@ -33,28 +33,36 @@ class ssl_wrapper {
 class ec_group : public ssl_wrapper<EC_GROUP> {
  public:
   ec_group(EC_GROUP* group) : ssl_wrapper(group) {}
-  ~ec_group() { if (obj) EC_GROUP_free(obj); }
+  ~ec_group() {
+    if (obj) EC_GROUP_free(obj);
+  }
 };
 
 /// A curve point, released with EC_POINT_free.
 class ec_point : public ssl_wrapper<EC_POINT> {
  public:
   ec_point(EC_POINT* point) : ssl_wrapper(point) {}
-  ~ec_point() { if (obj) EC_POINT_free(obj); }
+  ~ec_point() {
+    if (obj) EC_POINT_free(obj);
+  }
 };
 
 /// An ECDSA signature, released with ECDSA_SIG_free together with the r and s it holds.
 class ecdsa_sig : public ssl_wrapper<ECDSA_SIG> {
  public:
   ecdsa_sig(ECDSA_SIG* sig) : ssl_wrapper(sig) {}
-  ~ecdsa_sig() { if (obj) ECDSA_SIG_free(obj); }
+  ~ecdsa_sig() {
+    if (obj) ECDSA_SIG_free(obj);
+  }
 };
 
 /// A big-number scratch context, released with BN_CTX_free.
 class bn_ctx : public ssl_wrapper<BN_CTX> {
  public:
   bn_ctx(BN_CTX* ctx) : ssl_wrapper(ctx) {}
-  ~bn_ctx() { if (obj) BN_CTX_free(obj); }
+  ~bn_ctx() {
+    if (obj) BN_CTX_free(obj);
+  }
 };
 
 /// A big number, released with BN_free: a fresh zero from BN_new, or one handed over.
@@ -71,7 +79,9 @@ class ssl_bignum : public ssl_wrapper<BIGNUM> {
 class ec_key : public ssl_wrapper<EC_KEY> {
  public:
   ec_key(EC_KEY* key) : ssl_wrapper(key) {}
-  ~ec_key() { if (obj) EC_KEY_free(obj); }
+  ~ec_key() {
+    if (obj) EC_KEY_free(obj);
+  }
 };
 #endif
 

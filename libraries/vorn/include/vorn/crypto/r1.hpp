@@ -124,8 +124,8 @@ class private_key {
   /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails.
   [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
   /// The key with scalar (seed + offset) mod n. Throws as `regenerate`.
-  [[nodiscard]]
-  static private_key generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset);
+  [[nodiscard]] static private_key generate_from_seed(const vorn::sha256& seed,
+                                                      const vorn::sha256& offset);
 
   /// The scalar as 32 big-endian bytes; 32 zero bytes for the empty key. Throws
   /// vorn::exception "get private key failed" when the key holds no scalar or OpenSSL fails.
@@ -161,9 +161,10 @@ class private_key {
 /// when `key` or `sig` is null, and vorn::exception "Unable to sign" when r or s exceeds 256
 /// bits (leaving `sig` unchanged) or OpenSSL fails, or "unable to construct recoverable key"
 /// when no recovery id reproduces `pub_data`.
-[[nodiscard]]
-compact_signature signature_from_ecdsa(const EC_KEY* key, const public_key_data& pub_data,
-                                       vorn::ecdsa_sig& sig, const vorn::sha256& digest);
+[[nodiscard]] compact_signature signature_from_ecdsa(const EC_KEY* key,
+                                                     const public_key_data& pub_data,
+                                                     vorn::ecdsa_sig& sig,
+                                                     const vorn::sha256& digest);
 
 }  // namespace vorn::crypto::r1
 

@@ -39,21 +39,19 @@ struct range_proof_summary {
 /// The first `non_neg` factors minus the rest, modulo n (zero is a valid result). Throws
 /// vorn::assert_exception when `non_neg` exceeds the number of factors or a factor is not
 /// below n.
-[[nodiscard]]
-blind_factor_type blind_sum(const std::vector<blind_factor_type>& blinds_in, uint32_t non_neg);
+[[nodiscard]] blind_factor_type blind_sum(const std::vector<blind_factor_type>& blinds_in,
+                                          uint32_t non_neg);
 
 /// True when Σ `commits_in` - Σ `neg_commits_in` = `excess`·H with the blinds cancelling, that
 /// is, when the positive side's values exceed the negative side's by `excess` (which may be
 /// negative). False otherwise, and for a malformed commitment; never throws for that.
-[[nodiscard]]
-bool verify_sum(const std::vector<commitment_type>& commits_in,
-                const std::vector<commitment_type>& neg_commits_in, int64_t excess);
+[[nodiscard]] bool verify_sum(const std::vector<commitment_type>& commits_in,
+                              const std::vector<commitment_type>& neg_commits_in, int64_t excess);
 
 /// True when `proof` is a valid range proof for `commit`; the proven range is then written to
 /// `min_val` and `max_val`. False for an invalid or malformed proof.
-[[nodiscard]]
-bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,
-                  const std::vector<char>& proof);
+[[nodiscard]] bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,
+                                const std::vector<char>& proof);
 
 /// A range proof (at most 5134 bytes) that `commit`, made with `commit_blind` and
 /// `actual_value`, holds a value in [min, min + (2^mantissa - 1)·10^base10_exp]. The mantissa
@@ -64,21 +62,20 @@ bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& c
 /// vorn::assert_exception when the value is below `min_value`, an argument is out of range, no
 /// range of that exponent that ends at or below 2^64 - 1 covers the value, or `commit` is not
 /// the commitment to `actual_value` with `commit_blind`.
-[[nodiscard]]
-std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& commit,
-                                   const blind_factor_type& commit_blind,
-                                   const blind_factor_type& nonce, int8_t base10_exp,
-                                   uint8_t min_bits, uint64_t actual_value);
+[[nodiscard]] std::vector<char> range_proof_sign(uint64_t min_value, const commitment_type& commit,
+                                                 const blind_factor_type& commit_blind,
+                                                 const blind_factor_type& nonce, int8_t base10_exp,
+                                                 uint8_t min_bits, uint64_t actual_value);
 
 /// Verifies `proof` for `commit` and opens it with the signing nonce: writes the blinding
 /// factor, the value, the embedded message (empty for proofs made here) and the range, and
 /// returns true. Throws vorn::assert_exception when the proof is invalid or the nonce does not
 /// open it; the outputs may then hold partial results.
-[[nodiscard]]
-bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out,
-                               std::string& message_out, const blind_factor_type& nonce,
-                               uint64_t& min_val, uint64_t& max_val, commitment_type commit,
-                               const std::vector<char>& proof);
+[[nodiscard]] bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out,
+                                             std::string& message_out,
+                                             const blind_factor_type& nonce, uint64_t& min_val,
+                                             uint64_t& max_val, commitment_type commit,
+                                             const std::vector<char>& proof);
 
 /// The exponent, mantissa and range that `proof` states, after checking its encoding (not its
 /// signatures). Throws vorn::assert_exception for a malformed proof.

@@ -19,8 +19,7 @@ class exception : public std::exception {
 
   /// An exception with one message. Code 0, name "exception" and description
   /// "unspecified" are those of a plain throw of this class.
-  explicit exception(log_message&& message, int64_t code = 0,
-                     const std::string& name = "exception",
+  explicit exception(log_message&& message, int64_t code = 0, const std::string& name = "exception",
                      const std::string& description = "unspecified");
   /// An exception without messages.
   explicit exception(int64_t code = 0, const std::string& name = "exception",

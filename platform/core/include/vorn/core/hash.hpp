@@ -34,8 +34,9 @@ class digest_bytes {
   }
   friend std::strong_ordering operator<=>(const digest_bytes& a, const digest_bytes& b) {
     int c = std::memcmp(a._bytes, b._bytes, N);
-    return c < 0 ? std::strong_ordering::less
-                 : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+    return c < 0   ? std::strong_ordering::less
+           : c > 0 ? std::strong_ordering::greater
+                   : std::strong_ordering::equal;
   }
 
  private:
@@ -119,8 +120,7 @@ class ripemd160 : public detail::digest_bytes<20> {
 /// Writes the digest's bytes into a byte stream (anything with `write(const char*, uint32_t)`
 /// that is not a std::ostream).
 template <typename Stream>
-  requires(!std::is_base_of_v<std::ostream, Stream>)
-Stream& operator<<(Stream& s, const sha256& h) {
+requires(!std::is_base_of_v<std::ostream, Stream>) Stream& operator<<(Stream& s, const sha256& h) {
   s.write(h.data(), static_cast<uint32_t>(h.data_size()));
   return s;
 }

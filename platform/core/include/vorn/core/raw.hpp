@@ -35,7 +35,10 @@ constexpr bool has_feature_reflector_init_on_unpacked_reflected_types = true;
 /// Throws vorn::exception when the stream ends early, and whatever `reflector_init` throws.
 template <typename T>
 void unpack(datastream& s, T& v) {
-  if constexpr (requires { v.data(); v.data_size(); }) {
+  if constexpr (requires {
+                  v.data();
+                  v.data_size();
+                }) {
     s.read(v.data(), v.data_size());
   } else {
     static_assert(std::is_trivially_copyable_v<T>, "unpack: no byte form for this type");

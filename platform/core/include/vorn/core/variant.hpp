@@ -28,18 +28,27 @@ void from_variant(const variant& in, std::string& out);
 /// byte vector, array or object. Default-constructed it is null.
 class variant {
  public:
-  enum type_id { null_type, bool_type, int64_type, uint64_type, double_type, string_type,
-                 blob_type, array_type, object_type };
+  enum type_id {
+    null_type,
+    bool_type,
+    int64_type,
+    uint64_type,
+    double_type,
+    string_type,
+    blob_type,
+    array_type,
+    object_type
+  };
 
   variant() = default;
   variant(std::nullptr_t) {}
   variant(bool b);
   template <std::signed_integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  variant(I i) : variant(static_cast<int64_t>(i), signed_tag{}) {}
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) variant(I i)
+      : variant(static_cast<int64_t>(i), signed_tag{}) {}
   template <std::unsigned_integral U>
-    requires(!std::same_as<U, bool>)
-  variant(U u) : variant(static_cast<uint64_t>(u), unsigned_tag{}) {}
+  requires(!std::same_as<U, bool>) variant(U u)
+      : variant(static_cast<uint64_t>(u), unsigned_tag{}) {}
   variant(double d);
   variant(const char* s);
   variant(char* s);
@@ -51,9 +60,10 @@ class variant {
   /// Any other value with a `to_variant(const T&, variant&)` found by lookup: the variant
   /// starts null and is filled by that conversion.
   template <typename T>
-    requires(!std::is_arithmetic_v<std::decay_t<T>> &&
-             requires(const T& t, variant& v) { to_variant(t, v); })
-  variant(const T& t) { to_variant(t, *this); }
+  requires(!std::is_arithmetic_v<std::decay_t<T>> &&
+           requires(const T& t, variant& v) { to_variant(t, v); }) variant(const T& t) {
+    to_variant(t, *this);
+  }
 
   variant(const variant& o);
   variant(variant&& o) noexcept;
@@ -61,8 +71,8 @@ class variant {
   variant& operator=(variant&& o) noexcept;
   /// Builds a variant from `t` as the constructor above does, then move-assigns it.
   template <typename T>
-    requires(!std::same_as<std::decay_t<T>, variant> && std::constructible_from<variant, T>)
-  variant& operator=(T&& t) {
+  requires(!std::same_as<std::decay_t<T>, variant> && std::constructible_from<variant, T>) variant&
+  operator=(T&& t) {
     *this = variant(std::forward<T>(t));
     return *this;
   }

@@ -42,10 +42,22 @@ class Function {
 /// The WebAssembly type that a C++ parameter or result type travels as.
 template <typename T>
 struct TypeOf;
-template <> struct TypeOf<int32_t> { static constexpr IR::ValueType value = IR::ValueType::i32; };
-template <> struct TypeOf<int64_t> { static constexpr IR::ValueType value = IR::ValueType::i64; };
-template <> struct TypeOf<float> { static constexpr IR::ValueType value = IR::ValueType::f32; };
-template <> struct TypeOf<double> { static constexpr IR::ValueType value = IR::ValueType::f64; };
+template <>
+struct TypeOf<int32_t> {
+  static constexpr IR::ValueType value = IR::ValueType::i32;
+};
+template <>
+struct TypeOf<int64_t> {
+  static constexpr IR::ValueType value = IR::ValueType::i64;
+};
+template <>
+struct TypeOf<float> {
+  static constexpr IR::ValueType value = IR::ValueType::f32;
+};
+template <>
+struct TypeOf<double> {
+  static constexpr IR::ValueType value = IR::ValueType::f64;
+};
 
 template <typename Signature>
 struct Signature_;

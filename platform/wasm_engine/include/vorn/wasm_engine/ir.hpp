@@ -26,10 +26,10 @@ class FunctionType {
   [[nodiscard]] static const FunctionType* get(ResultType result);
   /// The interned signature `(parameters...) -> result`. Never null; thread-safe; throws
   /// only std::bad_alloc.
-  [[nodiscard]]
-  static const FunctionType* get(ResultType result, std::initializer_list<ValueType> parameters);
-  [[nodiscard]]
-  static const FunctionType* get(ResultType result, const std::vector<ValueType>& parameters);
+  [[nodiscard]] static const FunctionType* get(ResultType result,
+                                               std::initializer_list<ValueType> parameters);
+  [[nodiscard]] static const FunctionType* get(ResultType result,
+                                               const std::vector<ValueType>& parameters);
 
   FunctionType(ResultType result, std::vector<ValueType> params)
       : ret(result), parameters(std::move(params)) {}

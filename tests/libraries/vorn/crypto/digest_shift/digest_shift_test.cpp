@@ -14,7 +14,8 @@ bytes bit_shift(bool left, bytes in, unsigned i) {
   bytes out(in.size(), 0xee);
   auto* src = reinterpret_cast<const char*>(in.data());
   auto* dst = reinterpret_cast<char*>(out.data());
-  left ? vorn::detail::shift_l(src, dst, in.size(), i) : vorn::detail::shift_r(src, dst, in.size(), i);
+  left ? vorn::detail::shift_l(src, dst, in.size(), i)
+       : vorn::detail::shift_r(src, dst, in.size(), i);
   return out;
 }
 
@@ -55,12 +56,9 @@ TEST(DigestShift, Bits) {
 
 TEST(DigestShift, Bytes) {
   const shift_case cases[] = {
-      {true, {1, 2, 3, 4}, 1, {2, 3, 4, 0}},
-      {false, {1, 2, 3, 4}, 1, {0, 1, 2, 3}},
-      {true, {1, 2, 3, 4}, 0, {1, 2, 3, 4}},
-      {true, {1, 2, 3, 4}, 4, {0, 0, 0, 0}},
-      {false, {1, 2, 3, 4}, 9, {0, 0, 0, 0}},
-      {false, {0xff, 0x80}, 1, {0x00, 0xff}},
+      {true, {1, 2, 3, 4}, 1, {2, 3, 4, 0}},  {false, {1, 2, 3, 4}, 1, {0, 1, 2, 3}},
+      {true, {1, 2, 3, 4}, 0, {1, 2, 3, 4}},  {true, {1, 2, 3, 4}, 4, {0, 0, 0, 0}},
+      {false, {1, 2, 3, 4}, 9, {0, 0, 0, 0}}, {false, {0xff, 0x80}, 1, {0x00, 0xff}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(byte_shift(c.left, c.in, c.by), c.out) << (c.left ? "left " : "right ") << c.by;

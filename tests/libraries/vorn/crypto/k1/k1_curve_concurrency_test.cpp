@@ -32,7 +32,8 @@ TEST(K1CurveConcurrency, CachedGroupAndOrdersFromManyThreadsAtOnce) {
       groups[i] = static_cast<const EC_GROUP*>(detail::get_curve());
       halves[i] = &detail::get_half_curve_order();
       orders[i] = &detail::get_curve_order();
-      const private_key key = private_key::regenerate(vorn::sha256::hash("parent " + std::to_string(i)));
+      const private_key key =
+          private_key::regenerate(vorn::sha256::hash("parent " + std::to_string(i)));
       const vorn::sha256 offset = vorn::sha256::hash("offset " + std::to_string(i));
       children_agree[i] = key.child(offset).get_public_key() == key.get_public_key().child(offset);
     });

@@ -93,17 +93,17 @@ TEST(K1SharedSecret, IsSymmetricAndHashesTheSharedX) {
 TEST(K1SharedSecret, RefusesEmptyKeysAndBadInputs) {
   const private_key a = private_key::regenerate(vorn::sha256::hash("alice"));
   const public_key pub = a.get_public_key();
-  expect_assert([&] { (void)private_key().get_shared_secret(pub); }, "my->_key != empty_priv: ",
-                "get_shared_secret");
-  expect_assert([&] { (void)a.get_shared_secret(public_key()); }, "other.my->_key != empty_pub: ",
-                "get_shared_secret");
+  expect_assert([&] { (void)private_key().get_shared_secret(pub); },
+                "my->_key != empty_priv: ", "get_shared_secret");
+  expect_assert([&] { (void)a.get_shared_secret(public_key()); },
+                "other.my->_key != empty_pub: ", "get_shared_secret");
   const std::string mul_call =
       "secp256k1_ec_pubkey_tweak_mul( detail::_get_context(), (unsigned char*) pub.begin(), "
       "pub.size(), (unsigned char*) my->_key.data() ): ";
   const private_key at_order = private_key::regenerate(detail::get_curve_order());
   expect_assert([&] { (void)at_order.get_shared_secret(pub); }, mul_call, "get_shared_secret");
-  const public_key off_curve(bytes_of<char, 33>(
-      "020000000000000000000000000000000000000000000000000000000000000005"));
+  const public_key off_curve(
+      bytes_of<char, 33>("020000000000000000000000000000000000000000000000000000000000000005"));
   expect_assert([&] { (void)a.get_shared_secret(off_curve); }, mul_call, "get_shared_secret");
 }
 

@@ -71,9 +71,9 @@ TEST(K1LegacyLayer, BadArgumentsGiveZeroInsteadOfAborting) {
   EXPECT_EQ(secp256k1_ecdsa_sign_compact(c.ctx, msg.data(), sig, seckey.data(), nullptr, nullptr,
                                          nullptr),
             0);
-  ASSERT_EQ(secp256k1_ecdsa_sign_compact(c.ctx, msg.data(), sig, seckey.data(), nullptr, nullptr,
-                                         &recid),
-            1);
+  ASSERT_EQ(
+      secp256k1_ecdsa_sign_compact(c.ctx, msg.data(), sig, seckey.data(), nullptr, nullptr, &recid),
+      1);
   for (int bad_recid : {-1, 4}) {
     int out_len = 0;
     EXPECT_EQ(secp256k1_ecdsa_recover_compact(c.ctx, msg.data(), sig, pub, &out_len, 1, bad_recid),

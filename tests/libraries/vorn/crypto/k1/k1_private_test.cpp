@@ -21,8 +21,7 @@ using vorn::ecc::public_key;
 const char* const n_hex = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 const char* const n_minus_1 = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140";
 const char* const one = "0000000000000000000000000000000000000000000000000000000000000001";
-const char* const generator =
-    "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+const char* const generator = "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 
 const std::string create_call =
     "secp256k1_ec_pubkey_create( detail::_get_context(), (unsigned char*) pub.begin(), "
@@ -36,11 +35,12 @@ TEST(K1PrivateKey, EmptyKeyIsRefusedByEveryUseOfTheSecret) {
   const private_key empty;
   EXPECT_EQ(empty.get_secret(), vorn::sha256());
   EXPECT_EQ(empty.get_secret(), vorn::ecc::empty_priv);
-  expect_assert([&] { (void)empty.get_public_key(); }, "my->_key != empty_priv: ", "get_public_key");
-  expect_assert([&] { (void)empty.sign_compact(vorn::sha256::hash("m")); }, "my->_key != empty_priv: ",
-                "sign_compact");
-  expect_assert([&] { (void)empty.child(vorn::sha256()); }, "my->_key != empty_priv: ",
-                "get_public_key");
+  expect_assert([&] { (void)empty.get_public_key(); },
+                "my->_key != empty_priv: ", "get_public_key");
+  expect_assert([&] { (void)empty.sign_compact(vorn::sha256::hash("m")); },
+                "my->_key != empty_priv: ", "sign_compact");
+  expect_assert([&] { (void)empty.child(vorn::sha256()); },
+                "my->_key != empty_priv: ", "get_public_key");
 }
 
 TEST(K1PrivateKey, SecretOneGivesTheGenerator) {
@@ -49,11 +49,13 @@ TEST(K1PrivateKey, SecretOneGivesTheGenerator) {
 }
 
 TEST(K1PrivateKey, SecretNotBelowTheOrderIsStoredButRefusedWhenUsed) {
-  for (const char* s : {n_hex, "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}) {
+  for (const char* s :
+       {n_hex, "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"}) {
     const private_key k = private_key::regenerate(digest_of(s));
     EXPECT_EQ(k.get_secret().str(), s);
     expect_assert([&] { (void)k.get_public_key(); }, create_call, "get_public_key");
-    expect_assert([&] { (void)k.sign_compact(vorn::sha256::hash("m")); }, sign_call, "sign_compact");
+    expect_assert([&] { (void)k.sign_compact(vorn::sha256::hash("m")); }, sign_call,
+                  "sign_compact");
   }
 }
 
@@ -100,8 +102,9 @@ TEST(K1PrivateKey, SeedSumAgreesWithTheBigNumberFormula) {
   const vorn::ssl_bignum top(number(std::string(64, 'f')));  // 2^256 - 1
   vorn::ssl_bignum two_n;
   ASSERT_TRUE(BN_lshift1(two_n, n));
-  std::vector<vorn::sha256> edges = {vorn::sha256(), digest_of(one), bytes_of(top),
-                                     bytes_of(vorn::ssl_bignum(number("8" + std::string(63, '0'))))};
+  std::vector<vorn::sha256> edges = {
+      vorn::sha256(), digest_of(one), bytes_of(top),
+      bytes_of(vorn::ssl_bignum(number("8" + std::string(63, '0'))))};
   for (long d : {-2, -1, 0, 1, 2}) {
     vorn::ssl_bignum v(BN_dup(n));
     ASSERT_TRUE(d < 0 ? BN_sub_word(v, -d) : BN_add_word(v, d));

@@ -15,8 +15,7 @@ using vorn::ecc::public_key;
 using vorn::ecc::public_key_data;
 using vorn::ecc::public_key_point_data;
 
-const char* const generator =
-    "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
+const char* const generator = "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 const char* const generator_uncompressed =
     "0479be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798"
     "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8";
@@ -50,14 +49,20 @@ TEST(K1PublicKey, EmptyKeyIsRefusedByEveryEncoding) {
   expect_assert([&] { (void)empty.to_base58(); }, msg, "to_base58");
   expect_assert([&] { (void)empty.fingerprint(); }, msg, "serialize");
   expect_assert([&] { (void)empty.child(vorn::sha256()); }, msg, "serialize");
-  expect_assert([&] { vorn::variant v; vorn::to_variant(empty, v); }, msg, "serialize");
+  expect_assert(
+      [&] {
+        vorn::variant v;
+        vorn::to_variant(empty, v);
+      },
+      msg, "serialize");
 }
 
 TEST(K1PublicKey, AnyNonZeroBytesAreValidUntilACurveOperation) {
   const public_key k = not_a_point();
   EXPECT_TRUE(k.valid());
-  EXPECT_EQ(hex(k.serialize()), hex(bytes_of<char, 33>(
-                                    "020000000000000000000000000000000000000000000000000000000000000005")));
+  EXPECT_EQ(hex(k.serialize()),
+            hex(bytes_of<char, 33>(
+                "020000000000000000000000000000000000000000000000000000000000000005")));
   EXPECT_EQ(public_key::from_key_data(k.serialize()), k);
   expect_assert([&] { (void)k.serialize_ecc_point(); }, decompress_call, "serialize_ecc_point");
   expect_assert([&] { (void)k.add(vorn::sha256::hash("t")); }, tweak_add_call, "add");
@@ -68,7 +73,8 @@ TEST(K1PublicKey, UncompressedFormRoundTripsForBothParities) {
   EXPECT_EQ(public_key(bytes_of<char, 65>(generator_uncompressed)), g());
   bool seen[2] = {false, false};
   for (int i = 0; !(seen[0] && seen[1]); ++i) {
-    const public_key k = private_key::regenerate(vorn::sha256::hash(std::to_string(i))).get_public_key();
+    const public_key k =
+        private_key::regenerate(vorn::sha256::hash(std::to_string(i))).get_public_key();
     seen[k.serialize()[0] - 2] = true;
     const public_key_point_data point = k.serialize_ecc_point();
     EXPECT_EQ(point[0], 4);
@@ -141,7 +147,8 @@ TEST(K1Recovery, CanonicalFlagAndUnrecoverableSignatures) {
 }
 
 TEST(K1PublicKey, AddIsPointPlusTweakTimesGenerator) {
-  const public_key two_g = g().add(digest_of("0000000000000000000000000000000000000000000000000000000000000001"));
+  const public_key two_g =
+      g().add(digest_of("0000000000000000000000000000000000000000000000000000000000000001"));
   EXPECT_EQ(hex(two_g.serialize()),
             "02c6047f9441ed7d6d3045406e95c07cd85c778e4b8cef3ca7abac09b95c709ee5");
 
@@ -168,25 +175,27 @@ TEST(K1PublicKey, Base58TextRoundTripsAndChecksItsLengthAndChecksum) {
 
   std::vector<char> bad_check = payload;
   bad_check[36] ^= 1;
-  expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(bad_check)); },
-                "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ",
-                "from_base58");
+  expect_assert(
+      [&] { (void)public_key::from_base58(vorn::to_base58(bad_check)); },
+      "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ", "from_base58");
   const std::vector<char> shorter(payload.begin(), payload.end() - 1);
   std::vector<char> longer = payload;
   longer.push_back(0);
   for (const auto& wrong : {shorter, longer})
-    expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(wrong)); }, "s == sizeof(data): ",
-                  "from_base58");
+    expect_assert([&] { (void)public_key::from_base58(vorn::to_base58(wrong)); },
+                  "s == sizeof(data): ", "from_base58");
   EXPECT_THROW(public_key::from_base58(text + "0"), vorn::exception);  // '0' is not base58
 
   // The longest text of 37 bytes is read; anything longer is refused unread.
   const std::string longest = vorn::to_base58(std::vector<char>(37, char(0xff)));
   EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
-  expect_assert([&] { (void)public_key::from_base58(longest); },
-                "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ",
-                "from_base58");
-  for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
-    expect_assert([&] { (void)public_key::from_base58(too_long); }, "s == sizeof(data): ", "from_base58");
+  expect_assert(
+      [&] { (void)public_key::from_base58(longest); },
+      "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ", "from_base58");
+  for (const std::string& too_long :
+       {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
+    expect_assert([&] { (void)public_key::from_base58(too_long); },
+                  "s == sizeof(data): ", "from_base58");
 }
 
 TEST(K1PublicKey, FingerprintIsTheLeadingHash160Bytes) {

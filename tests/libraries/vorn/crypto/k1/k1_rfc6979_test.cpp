@@ -118,7 +118,8 @@ std::vector<signing_case> cases() {
       // A digest above the order is reduced before it seeds the generator.
       {"c9afa9d845ba75166b5c215767b1d6934e50c3db36e89b127b8a622b120f6721", ""},
   };
-  for (int i = 0; i < 24; ++i) v.push_back({"key " + std::to_string(i), "msg " + std::to_string(i)});
+  for (int i = 0; i < 24; ++i)
+    v.push_back({"key " + std::to_string(i), "msg " + std::to_string(i)});
   return v;
 }
 
@@ -126,8 +127,9 @@ vorn::sha256 secret_of(const std::string& s) {
   return s.size() == 64 ? vorn::sha256(s) : vorn::sha256::hash(s);
 }
 vorn::sha256 digest_of_case(const std::string& d) {
-  return d.empty() ? vorn::sha256("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff")
-                   : vorn::sha256::hash(d);
+  return d.empty()
+             ? vorn::sha256("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff")
+             : vorn::sha256::hash(d);
 }
 
 TEST(K1Rfc6979, LayerNonceAttemptKIsTheKthCandidate) {
@@ -151,8 +153,8 @@ TEST(K1Rfc6979, LayerNoncesEqualTheCurrentLibrarysDefault) {
   for (int i = 0; i < 32; ++i) extra[i] = static_cast<unsigned char>(i * 7);
   for (const auto& tc : cases()) {
     const bytes x = as_bytes(secret_of(tc.secret)), h = as_bytes(digest_of_case(tc.digest));
-    for (const unsigned char* data : {static_cast<const unsigned char*>(nullptr),
-                                      static_cast<const unsigned char*>(extra)}) {
+    for (const unsigned char* data :
+         {static_cast<const unsigned char*>(nullptr), static_cast<const unsigned char*>(extra)}) {
       for (unsigned attempt = 0; attempt < 3; ++attempt) {
         unsigned char ours[32], theirs[32];
         ASSERT_EQ(secp256k1_legacy::secp256k1_nonce_function_rfc6979(ours, h.data(), x.data(),

@@ -58,9 +58,12 @@ TEST(R1Arith, InverseRefusesWhatItDoesNotHandle) {
   bn wide("1" + std::string(64, '0'));  // 2^256
   BN_add_word(wide, 1);
   const std::vector<std::pair<std::string, std::pair<bn, bn>>> cases = {
-      {"zero", {bn("0"), n}},       {"the modulus", {n, n}},
-      {"above the modulus", {n_plus_1, n}}, {"negative", {negative, n}},
-      {"even modulus", {bn("3"), even}},     {"modulus over 256 bits", {bn("3"), wide}},
+      {"zero", {bn("0"), n}},
+      {"the modulus", {n, n}},
+      {"above the modulus", {n_plus_1, n}},
+      {"negative", {negative, n}},
+      {"even modulus", {bn("3"), even}},
+      {"modulus over 256 bits", {bn("3"), wide}},
   };
   for (const auto& [name, c] : cases) {
     bn out;

@@ -39,7 +39,8 @@ TEST(R1Keys, EmptyKeysEncodeAsZerosAndZeroPrefixesDecodeAsEmpty) {
 }
 
 TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
-  r1::public_key_point_data g = r1::private_key::regenerate(to_digest(bn("1"))).get_public_key().serialize_ecc_point();
+  r1::public_key_point_data g =
+      r1::private_key::regenerate(to_digest(bn("1"))).get_public_key().serialize_ecc_point();
   r1::public_key_point_data off_curve = g;
   off_curve[64] ^= 1;
   r1::public_key_data no_x;
@@ -51,13 +52,15 @@ TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
   for (unsigned char prefix : {0x04, 0x01, 0xff}) {
     r1::public_key_data d = compressed_g;
     d[0] = static_cast<char>(prefix);
-    cases.emplace_back("33 bytes with prefix " + std::to_string(prefix), [d] { r1::public_key{d}; });
+    cases.emplace_back("33 bytes with prefix " + std::to_string(prefix),
+                       [d] { r1::public_key{d}; });
   }
   cases.emplace_back("x not on the curve", [no_x] { r1::public_key{no_x}; });
   cases.emplace_back("65 bytes off the curve", [off_curve] { r1::public_key{off_curve}; });
   r1::public_key_point_data compressed_prefix = g;
   compressed_prefix[0] = 0x02;
-  cases.emplace_back("65 bytes with prefix 2", [compressed_prefix] { r1::public_key{compressed_prefix}; });
+  cases.emplace_back("65 bytes with prefix 2",
+                     [compressed_prefix] { r1::public_key{compressed_prefix}; });
 
   for (auto& [name, decode] : cases) {
     SCOPED_TRACE(name);
@@ -106,7 +109,8 @@ TEST(R1Keys, TextForm) {
 
   std::vector<char> bad_check = payload;
   bad_check[36] ^= 1;
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>(
+                [&] { (void)r1::public_key::from_base58(vorn::to_base58(bad_check)); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
   try {
     (void)r1::public_key::from_base58(vorn::to_base58(bad_check));
@@ -116,11 +120,13 @@ TEST(R1Keys, TextForm) {
   for (size_t len : {36, 38}) {
     std::vector<char> other(payload);
     other.resize(len, 7);
-    EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(vorn::to_base58(other)); }),
+    EXPECT_EQ(thrown<vorn::assert_exception>(
+                  [&] { (void)r1::public_key::from_base58(vorn::to_base58(other)); }),
               "s == sizeof(data): ")
         << len;
   }
-  EXPECT_EQ(thrown<vorn::assert_exception>([] { (void)r1::public_key::from_base58(""); }), "s == sizeof(data): ");
+  EXPECT_EQ(thrown<vorn::assert_exception>([] { (void)r1::public_key::from_base58(""); }),
+            "s == sizeof(data): ");
   EXPECT_NE(thrown([&] { (void)r1::public_key::from_base58(text + "0"); }), "<nothing thrown>");
 
   // The longest text of 37 bytes is read; anything longer is refused unread.
@@ -128,7 +134,8 @@ TEST(R1Keys, TextForm) {
   EXPECT_EQ(longest.size(), vorn::crypto::detail::checksummed_key_text_max);
   EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(longest); }),
             "memcmp( (char*)&check, data.data + sizeof(key), sizeof(check) ) == 0: ");
-  for (const std::string& too_long : {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
+  for (const std::string& too_long :
+       {longest + "2", std::string(100000, 'z'), std::string(100000, '0')})
     EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::public_key::from_base58(too_long); }),
               "s == sizeof(data): ");
 
@@ -150,7 +157,8 @@ TEST(R1Keys, SecretsRegenerateTheirKeys) {
   EXPECT_EQ(small.get_secret(), one);
   EXPECT_EQ(small.get_public_key().serialize(), to_array<33>(unhex(generator_compressed)));
 
-  vorn::sha256 short_secret = to_digest(bn("00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00"));
+  vorn::sha256 short_secret =
+      to_digest(bn("00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00"));
   EXPECT_EQ(r1::private_key::regenerate(short_secret).get_secret(), short_secret);
   EXPECT_EQ(short_secret.data()[0], 0);
 }
@@ -177,8 +185,9 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
   BN_sub_word(n_minus_2, 2);
   bn n_minus_3(order());
   BN_sub_word(n_minus_3, 3);
-  EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(n_minus_1), to_digest(n_minus_2)).get_secret(),
-            to_digest(n_minus_3));
+  EXPECT_EQ(
+      r1::private_key::generate_from_seed(to_digest(n_minus_1), to_digest(n_minus_2)).get_secret(),
+      to_digest(n_minus_3));
 
   // Inputs not below n: 2^256 - 1 twice is above 2n, so n comes off twice.
   const bn top(std::string(64, 'F'));

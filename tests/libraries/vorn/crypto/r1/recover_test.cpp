@@ -65,7 +65,8 @@ TEST(R1Recover, RefusedSignatures) {
       // The header is refused before s is read.
       {"header 35, s above n/2", compact(35, r, above_half), unable},
       {"header 0", with_header(0), unable},
-      {"s above n/2", compact(s.sig[0], r, above_half), "invalid high s-value encountered in r1 signature"},
+      {"s above n/2", compact(s.sig[0], r, above_half),
+       "invalid high s-value encountered in r1 signature"},
       {"s above n/2, uncompressed header", compact(s.sig[0] - 4, r, above_half),
        "invalid high s-value encountered in r1 signature"},
       {"r = 0", compact(31, bn("0"), bn("1234")), unable},
@@ -105,7 +106,8 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
   bn no_point("1");
   {
     vorn::ec_point p(EC_POINT_new(group()));
-    while (EC_POINT_set_compressed_coordinates(group(), p, no_point, 0, nullptr)) BN_add_word(no_point, 1);
+    while (EC_POINT_set_compressed_coordinates(group(), p, no_point, 0, nullptr))
+      BN_add_word(no_point, 1);
     ERR_clear_error();
   }
 
@@ -140,8 +142,10 @@ TEST(R1Offset, AddAndMultComputeTheSameSum) {
   // P + d·G is the public key of the secret (k + d) mod n.
   bn secret;
   vorn::bn_ctx ctx(BN_CTX_new());
-  BN_mod_add(secret, from_bytes(key.get_secret().data(), 32), from_bytes(digest.data(), 32), order(), ctx);
-  EXPECT_EQ(sum.serialize(), r1::private_key::regenerate(to_digest(secret)).get_public_key().serialize());
+  BN_mod_add(secret, from_bytes(key.get_secret().data(), 32), from_bytes(digest.data(), 32),
+             order(), ctx);
+  EXPECT_EQ(sum.serialize(),
+            r1::private_key::regenerate(to_digest(secret)).get_public_key().serialize());
 }
 
 TEST(R1Offset, AddChecksItsRangeAndTheSum) {
@@ -200,7 +204,8 @@ TEST(R1SharedSecret, BothSidesAgreeOnTheHashOfTheSharedX) {
 
 TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
   r1::private_key a = r1::private_key::generate();
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().get_shared_secret(a.get_public_key()); }),
+  EXPECT_EQ(thrown<vorn::assert_exception>(
+                [&] { (void)r1::private_key().get_shared_secret(a.get_public_key()); }),
             "my->_key != nullptr: ");
   EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)a.get_shared_secret(r1::public_key()); }),
             "other.my->_key != nullptr: ");
@@ -211,7 +216,8 @@ TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
   BN_sub(negated, order(), from_bytes(b.get_secret().data(), 32));
   r1::public_key infinity = b.get_public_key().mult(to_digest(negated));
   ASSERT_TRUE(infinity.valid());
-  EXPECT_EQ(thrown([&] { (void)a.get_shared_secret(infinity); }), "unable to compute shared secret");
+  EXPECT_EQ(thrown([&] { (void)a.get_shared_secret(infinity); }),
+            "unable to compute shared secret");
 }
 
 TEST(R1SharedSecret, DerivationRefusesBuffersBelow64Bytes) {

@@ -8,9 +8,7 @@ namespace {
 using namespace r1_test;
 
 /// The length of the DER encoding at the start of a signature container.
-size_t der_length(const r1::der_signature& sig) {
-  return 2 + static_cast<unsigned char>(sig[1]);
-}
+size_t der_length(const r1::der_signature& sig) { return 2 + static_cast<unsigned char>(sig[1]); }
 
 TEST(R1Sign, DerSignaturesAreZeroPaddedAndVerifyWhateverTheirLength) {
   r1::private_key key = r1::private_key::generate();
@@ -64,9 +62,11 @@ TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {
 
 TEST(R1Sign, EmptyKeySignsNothing) {
   vorn::sha256 digest = vorn::sha256::hash("x");
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign(digest); }), "buf_len == sizeof(sig): ");
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign(digest); }),
+            "buf_len == sizeof(sig): ");
   size_t messages = 0;
-  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign_compact(digest); }, &messages),
+  EXPECT_EQ(thrown<vorn::assert_exception>([&] { (void)r1::private_key().sign_compact(digest); },
+                                           &messages),
             "my->_key != nullptr: ");
   EXPECT_EQ(messages, 2u);
   try {
@@ -129,7 +129,8 @@ TEST(R1Sign, CompactFormNormalisesAHighS) {
   BN_sub(low, order(), s_before);
 
   vorn::ec_key k = signer(key);
-  r1::compact_signature c = r1::signature_from_ecdsa(k, key.get_public_key().serialize(), sig, digest);
+  r1::compact_signature c =
+      r1::signature_from_ecdsa(k, key.get_public_key().serialize(), sig, digest);
   EXPECT_EQ(BN_cmp(from_bytes(&c[33], 32), low), 0);
   const BIGNUM* s_after = nullptr;
   ECDSA_SIG_get0(sig, nullptr, &s_after);
@@ -144,13 +145,14 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
   vorn::ec_key k = signer(key);
   r1::public_key_data undecodable;
   undecodable[0] = 0x05;
-  for (const r1::public_key_data& wrong :
-       {r1::private_key::generate().get_public_key().serialize(), undecodable, r1::public_key_data()}) {
+  for (const r1::public_key_data& wrong : {r1::private_key::generate().get_public_key().serialize(),
+                                           undecodable, r1::public_key_data()}) {
     EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, wrong, sig, digest); }),
               "unable to construct recoverable key");
   }
   EXPECT_EQ(thrown<vorn::assert_exception>([&] {
-              (void)r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig, digest);
+              (void)r1::signature_from_ecdsa(nullptr, key.get_public_key().serialize(), sig,
+                                             digest);
             }),
             "key != nullptr: no key to take the group from");
   vorn::ecdsa_sig none(nullptr);
@@ -161,7 +163,8 @@ TEST(R1Sign, CompactFormNeedsTheSignersKey) {
 }
 
 /// The first recovery id whose recovery gives `key`, by trying all four; -1 when none does.
-int first_recovering_id(r1::compact_signature c, const vorn::sha256& digest, const r1::public_key_data& key) {
+int first_recovering_id(r1::compact_signature c, const vorn::sha256& digest,
+                        const r1::public_key_data& key) {
   for (int i = 0; i < 4; ++i) {
     c[0] = static_cast<unsigned char>(31 + i);
     try {
@@ -233,14 +236,20 @@ TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
   if (BN_num_bits(r_plus_n) <= 256) {
     vorn::ecdsa_sig shifted(ECDSA_SIG_new());
     ECDSA_SIG_set0(shifted, BN_dup(r_plus_n), BN_dup(s));
-    EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted, digest); }),
+    EXPECT_EQ(thrown([&] {
+                (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted,
+                                               digest);
+              }),
               "unable to construct recoverable key");
   }
   // More than 256 bits: refused before the signature is touched.
   bn big("1" + std::string(64, '0'));
   vorn::ecdsa_sig oversized(ECDSA_SIG_new());
   ECDSA_SIG_set0(oversized, BN_dup(big), BN_dup(s));
-  EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), oversized, digest); }),
+  EXPECT_EQ(thrown([&] {
+              (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), oversized,
+                                             digest);
+            }),
             "Unable to sign");
   const BIGNUM* kept = nullptr;
   ECDSA_SIG_get0(oversized, &kept, nullptr);

@@ -15,7 +15,8 @@ using wycheproof::test_case;
 using wycheproof::test_group;
 
 vorn::sha256 message_digest(const test_case& t) {
-  return vorn::sha256::hash(reinterpret_cast<const char*>(t.msg.data()), static_cast<uint32_t>(t.msg.size()));
+  return vorn::sha256::hash(reinterpret_cast<const char*>(t.msg.data()),
+                            static_cast<uint32_t>(t.msg.size()));
 }
 
 r1::public_key group_key(const test_group& g) { return r1::public_key(to_array<65>(g.public_key)); }
@@ -50,7 +51,8 @@ TEST(R1Wycheproof, P1363SignaturesThroughRecovery) {
   size_t count = suite.for_each([&](const test_group& g, const test_case& t) {
     ASSERT_NE(t.result, "acceptable") << "no such vectors were expected";
     if (t.sig.size() != 64) {
-      EXPECT_EQ(t.result, "invalid") << t.describe() << ": a compact signature holds 64 bytes of r and s";
+      EXPECT_EQ(t.result, "invalid")
+          << t.describe() << ": a compact signature holds 64 bytes of r and s";
       return;
     }
     if (BN_cmp(from_bytes(t.sig.data() + 32, 32), half) > 0) return;
@@ -105,7 +107,8 @@ TEST(R1Wycheproof, EcdhThroughTheDecodersAndSharedSecret) {
     } else {
       ASSERT_TRUE(shared) << t.describe();
       ++secrets;
-      EXPECT_EQ(*shared, vorn::sha512::hash(reinterpret_cast<const char*>(t.shared.data()), t.shared.size()))
+      EXPECT_EQ(*shared,
+                vorn::sha512::hash(reinterpret_cast<const char*>(t.shared.data()), t.shared.size()))
           << t.describe();
     }
   });

@@ -37,7 +37,8 @@ struct key32 {
   }
   static key32 hex(const char* h) {
     key32 k;
-    for (int i = 0; i < 32; ++i) k.b[i] = static_cast<unsigned char>(std::stoi(std::string(h + 2 * i, 2), nullptr, 16));
+    for (int i = 0; i < 32; ++i)
+      k.b[i] = static_cast<unsigned char>(std::stoi(std::string(h + 2 * i, 2), nullptr, 16));
     return k;
   }
 };
@@ -52,18 +53,20 @@ class Layer : public ::testing::Test {
     EXPECT_TRUE(secp256k1_pedersen_commit(ctx, c.data(), blind.b, value));
     return c;
   }
-  static bytes sign(const bytes& c, const key32& blind, const key32& nonce, uint64_t min, int exp, int bits,
-                    uint64_t value) {
+  static bytes sign(const bytes& c, const key32& blind, const key32& nonce, uint64_t min, int exp,
+                    int bits, uint64_t value) {
     bytes proof(rangeproof_max_size);
     int len = rangeproof_max_size;
-    if (!secp256k1_rangeproof_sign(ctx, proof.data(), &len, min, c.data(), blind.b, nonce.b, exp, bits, value))
+    if (!secp256k1_rangeproof_sign(ctx, proof.data(), &len, min, c.data(), blind.b, nonce.b, exp,
+                                   bits, value))
       return {};
     proof.resize(len);
     return proof;
   }
   static bool verify(const bytes& c, const bytes& proof) {
     uint64_t lo, hi;
-    return secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), static_cast<int>(proof.size()));
+    return secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(),
+                                       static_cast<int>(proof.size()));
   }
 
   static secp256k1_context_t* ctx;
@@ -111,9 +114,10 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
     BN_free(got);
     return eq;
   };
-  std::vector<key32> edges = {key32{}, key32::hex("0000000000000000000000000000000000000000000000000000000000000001"),
-                              key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
-                              key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A1")};
+  std::vector<key32> edges = {
+      key32{}, key32::hex("0000000000000000000000000000000000000000000000000000000000000001"),
+      key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
+      key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A1")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
     RAND_bytes(k.b, 32);
@@ -155,12 +159,15 @@ TEST(Field, AgreesWithOpenSslModuloThePrime) {
     BN_bin2bn(buf, 32, out);
   };
   // Edges where the folds and the final subtraction of the reduction carry.
-  std::vector<key32> values = {key32{}, key32::of(0, 1), key32::of(0, 2),
-                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2E"),
-                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2D"),
-                               key32::hex("0000000000000000000000000000000000000000000000000000000100000000"),
-                               key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFE18"),
-                               key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
+  std::vector<key32> values = {
+      key32{},
+      key32::of(0, 1),
+      key32::of(0, 2),
+      key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2E"),
+      key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEFFFFFC2D"),
+      key32::hex("0000000000000000000000000000000000000000000000000000000100000000"),
+      key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF7FFFFE18"),
+      key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
     RAND_bytes(k.b, 32);
@@ -238,7 +245,8 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
     EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
   }
   EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
-  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)), library_gh(scalar{}, scalar::from_u64(77)));
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)),
+            library_gh(scalar{}, scalar::from_u64(77)));
 
   scalar x = pairs[5].first, y = pairs[6].first;
   proj p = mul_gh(native, x, scalar{}), q = mul_gh(native, y, scalar{}), inf;
@@ -311,8 +319,9 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
   key32 base = key32::of(0x2B);
   secp256k1_pubkey pk;
   ASSERT_TRUE(::secp256k1_ec_pubkey_create(native, &pk, base.b));
-  std::vector<key32> tweaks = {key32::of(0, 1), key32::of(0x3C),
-                               key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
+  std::vector<key32> tweaks = {
+      key32::of(0, 1), key32::of(0x3C),
+      key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
   for (int i = 0; i < 8; ++i) {
     key32 k;
     RAND_bytes(k.b, 32);
@@ -322,15 +331,17 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
   for (size_t form : {size_t{33}, size_t{65}}) {
     bytes ser(form);
     size_t len = form;
-    ::secp256k1_ec_pubkey_serialize(native, ser.data(), &len, &pk,
-                                    form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+    ::secp256k1_ec_pubkey_serialize(
+        native, ser.data(), &len, &pk,
+        form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
     for (const key32& t : tweaks) {
       secp256k1_pubkey want = pk;
       ASSERT_TRUE(::secp256k1_ec_pubkey_tweak_mul(native, &want, t.b));
       bytes want_ser(form);
       len = form;
-      ::secp256k1_ec_pubkey_serialize(native, want_ser.data(), &len, &want,
-                                      form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
+      ::secp256k1_ec_pubkey_serialize(
+          native, want_ser.data(), &len, &want,
+          form == 33 ? SECP256K1_EC_COMPRESSED : SECP256K1_EC_UNCOMPRESSED);
       bytes got = ser;
       ASSERT_TRUE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), t.b));
       EXPECT_EQ(got, want_ser);
@@ -338,7 +349,8 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
     // Zero, n and above, and bytes that are no point, leave the key as it was.
     for (const key32& bad : {key32{}, key32::hex(order_hex), key32::of(0xFF)}) {
       bytes got = ser;
-      EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), bad.b));
+      EXPECT_FALSE(
+          secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, got.data(), int(form), bad.b));
       EXPECT_EQ(got, ser);
     }
     // X = 5 is not on the curve; nor is a changed Y.
@@ -349,7 +361,8 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
     } else {
       off_curve[64] ^= 1;
     }
-    EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, off_curve.data(), int(form), tweaks[1].b));
+    EXPECT_FALSE(secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(ctx, off_curve.data(), int(form),
+                                                                 tweaks[1].b));
   }
   ::secp256k1_context_destroy(native);
 }
@@ -359,15 +372,18 @@ TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
   const key32 secret = key32::of(0x3D);
   auto nonce = [&](const key32& digest) {
     key32 out;
-    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b, 0, nullptr));
+    EXPECT_TRUE(
+        secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b, 0, nullptr));
     return std::string(reinterpret_cast<const char*>(out.b), 32);
   };
   const struct {
     key32 digest, reduced;
   } cases[] = {
       {key32::hex(order_hex), key32{}},
-      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142"), key32::of(0, 1)},
-      {key32::of(0xFF), key32::hex("000000000000000000000000000000014551231950B75FC4402DA1732FC9BEBE")},
+      {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364142"),
+       key32::of(0, 1)},
+      {key32::of(0xFF),
+       key32::hex("000000000000000000000000000000014551231950B75FC4402DA1732FC9BEBE")},
       {key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
        key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")},
   };
@@ -427,7 +443,8 @@ TEST_F(Layer, BlindSumAddsPositivesAndSubtractsNegatives) {
   ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, zero.b, back, 2, 2));
   EXPECT_EQ(0, std::memcmp(zero.b, key32{}.b, 32));
   // b1 + b2 wraps past n: 0x42.. + 0x21.. > n is not, but (n-1) + 2 is.
-  key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"), two = key32::of(0, 2);
+  key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140"),
+        two = key32::of(0, 2);
   const unsigned char* wrap[] = {top.b, two.b};
   ASSERT_TRUE(secp256k1_pedersen_blind_sum(ctx, sum.b, wrap, 2, 2));
   EXPECT_EQ(0, std::memcmp(sum.b, key32::of(0, 1).b, 32));
@@ -460,7 +477,8 @@ TEST_F(Layer, TallyBalancesThroughThePointAtInfinity) {
   EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, nullptr, 0, p1, 1, -9));
   bytes max_plain = commit(key32{}, uint64_t{1} << 63);
   const unsigned char* p2[] = {max_plain.data()};
-  EXPECT_TRUE(secp256k1_pedersen_verify_tally(ctx, nullptr, 0, p2, 1, std::numeric_limits<int64_t>::min()));
+  EXPECT_TRUE(
+      secp256k1_pedersen_verify_tally(ctx, nullptr, 0, p2, 1, std::numeric_limits<int64_t>::min()));
   // A public key's prefix is not a commitment's.
   bytes as_key = c1;
   as_key[0] = static_cast<unsigned char>(as_key[0] - 6);
@@ -479,18 +497,18 @@ struct round_trip_case {
 
 TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
   const round_trip_case cases[] = {
-      {0, 0, 0, 0, 0, 0, 0},                          // an exact zero
+      {0, 0, 0, 0, 0, 0, 0},  // an exact zero
       {0, 1, 0, 0, 0, 1, 1},
-      {0, 0, 0, 64, 0, u64_max, 64},                  // the full 64-bit range, its lower end
-      {0, u64_max, 0, 0, 0, u64_max, 64},             // and its upper end
+      {0, 0, 0, 64, 0, u64_max, 64},       // the full 64-bit range, its lower end
+      {0, u64_max, 0, 0, 0, u64_max, 64},  // and its upper end
       {0, u64_max, 0, 64, 0, u64_max, 64},
-      {1000, 1000, 0, 8, 1000, 1255, 8},              // value at the minimum
-      {1000, 1255, 0, 8, 1000, 1255, 8},              // value at the maximum
-      {0, 5, 0, 3, 0, 7, 3},                          // odd mantissa: a last ring of two
+      {1000, 1000, 0, 8, 1000, 1255, 8},                   // value at the minimum
+      {1000, 1255, 0, 8, 1000, 1255, 8},                   // value at the maximum
+      {0, 5, 0, 3, 0, 7, 3},                               // odd mantissa: a last ring of two
       {0, 123456789, 3, 0, 789, 789 + 131071 * 1000, 17},  // low digits join the minimum
       {7, 1007, 2, 4, 7, 7 + 15 * 100, 4},
       {0, 12000000000000000000ull, 18, 4, 0, 15000000000000000000ull, 4},
-      {0, 42, -1, 20, 42, 42, 0},                     // exponent -1: the value itself
+      {0, 42, -1, 20, 42, 42, 0},  // exponent -1: the value itself
       {5, u64_max, -1, 0, u64_max, u64_max, 0},
       {u64_max, u64_max, 0, 0, u64_max, u64_max, 0},
   };
@@ -508,14 +526,16 @@ TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
     }
 
     uint64_t lo = 0, hi = 0;
-    ASSERT_TRUE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), int(proof.size())));
+    ASSERT_TRUE(
+        secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), int(proof.size())));
     EXPECT_EQ(lo, t.want_min);
     EXPECT_EQ(hi, t.want_max);
     EXPECT_TRUE(lo <= t.value && t.value <= hi);
 
     int exp = 99, mantissa = 99;
     uint64_t ilo = 1, ihi = 1;
-    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &ilo, &ihi, proof.data(), int(proof.size())));
+    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &ilo, &ihi, proof.data(),
+                                          int(proof.size())));
     EXPECT_EQ(exp, t.exp);
     EXPECT_EQ(mantissa, t.want_mantissa);
     EXPECT_EQ(ilo, lo);
@@ -525,15 +545,15 @@ TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
     uint64_t value_out = 0;
     unsigned char msg[16];
     int msg_len = sizeof msg;
-    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b, &lo, &hi, c.data(),
-                                            proof.data(), int(proof.size())));
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b,
+                                            &lo, &hi, c.data(), proof.data(), int(proof.size())));
     EXPECT_EQ(value_out, t.value);
     EXPECT_EQ(0, std::memcmp(blind_out.b, blind.b, 32));
     EXPECT_EQ(msg_len, 0);
 
     key32 wrong = key32::of(0x5A, 1);
-    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, wrong.b, &lo, &hi,
-                                             c.data(), proof.data(), int(proof.size())));
+    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, wrong.b,
+                                             &lo, &hi, c.data(), proof.data(), int(proof.size())));
     EXPECT_FALSE(verify(commit(blind, t.value ^ 1), proof));
   }
 }
@@ -561,7 +581,8 @@ TEST_F(Layer, ProofBytesStayAsRecorded) {
   const pinned_case cases[] = {
       // exact proofs
       {0, 42, -1, 0, 0x13, "864f3c35b0670b02947556754190914d4142314e8f5e7f06fcaa6a9f0b0bcb5e"},
-      {7, u64_max, -1, 20, 0x14, "b452ee8529dc864d53d3eed9715618f10cb80da656f0591601e68e94d708f45a"},
+      {7, u64_max, -1, 20, 0x14,
+       "b452ee8529dc864d53d3eed9715618f10cb80da656f0591601e68e94d708f45a"},
       // m = 0 keeps its exponent
       {500, 500, 0, 0, 0x15, "233d7430e456b58f33546cf3a07c240d7b9ca9f4d9bc1bc02215af2c1f0a0341"},
       // low digits are all of the value
@@ -574,7 +595,8 @@ TEST_F(Layer, ProofBytesStayAsRecorded) {
       {0, 1, 0, 1, 0x19, "a0c799275948e1f3837e48c6ccd8404e7ed9182892a3ec4430e6c1573023b310"},
       {0, 3, 0, 2, 0x1A, "e53c34bd1a0913c063e3ef937da07a60757910d4d75c0811a1a803cb66ea0b1d"},
       {0, 5, 0, 3, 0x1B, "b2056b7a94e2818b4a7c7e55643afc5e5a1f131c4dccbca85a9b7f660d6da0e0"},
-      {0, (uint64_t{1} << 62) + 12345, 0, 63, 0x1C, "59995a1f76bfd7e37e4bf02564779528b10afda875f7e1eb3c967dd8efae1533"},
+      {0, (uint64_t{1} << 62) + 12345, 0, 63, 0x1C,
+       "59995a1f76bfd7e37e4bf02564779528b10afda875f7e1eb3c967dd8efae1533"},
       // min > 0
       {1000, 1234, 0, 32, 0x1D, "ae5b6d855e028607b6bdbca40069ad9ff2168fb97811e17c7ff968fa117a7273"},
       // value at the minimum
@@ -582,11 +604,16 @@ TEST_F(Layer, ProofBytesStayAsRecorded) {
       // every exponent class
       {7, 1007, 1, 7, 0x1F, "a53ae0e2948827291bbed121550fe8ed9841166888ba33c14b9e987e233f3334"},
       {7, 1007, 2, 4, 0x20, "b5d79b78cb4887a7760a6c3046132e97675dd18efa6c77ac208abcdc25325f00"},
-      {0, 123456789, 3, 0, 0x21, "d5e38cc77bbd55b83d9170fcd200a87d49794548cecd3b5c582944f77b6ec801"},
-      {3, 3 + 12345 * 100000ull + 678, 5, 20, 0x22, "c3cb5e0a3a1a5472a058cd95caf34c396e6ca7113d4dd80bf4a30b06cd790dfc"},
-      {0, 5000000000ull + 17, 9, 33, 0x23, "273dfc344be2adf6c9d9518a6582e32e2b6715fe126decf6c2ff9911adaecbfc"},
-      {11, 11 + 99 * 100000000000000000ull, 17, 0, 0x24, "a577a1b4c125de207ba330c8abfaeb8cd925d4d2166255fe1aef0c6b39bcbf94"},
-      {0, 12000000000000000000ull, 18, 4, 0x25, "aa0d848a9233ec8286c1ef7222f803d35defef7d1534bff86850377e123fd9dd"},
+      {0, 123456789, 3, 0, 0x21,
+       "d5e38cc77bbd55b83d9170fcd200a87d49794548cecd3b5c582944f77b6ec801"},
+      {3, 3 + 12345 * 100000ull + 678, 5, 20, 0x22,
+       "c3cb5e0a3a1a5472a058cd95caf34c396e6ca7113d4dd80bf4a30b06cd790dfc"},
+      {0, 5000000000ull + 17, 9, 33, 0x23,
+       "273dfc344be2adf6c9d9518a6582e32e2b6715fe126decf6c2ff9911adaecbfc"},
+      {11, 11 + 99 * 100000000000000000ull, 17, 0, 0x24,
+       "a577a1b4c125de207ba330c8abfaeb8cd925d4d2166255fe1aef0c6b39bcbf94"},
+      {0, 12000000000000000000ull, 18, 4, 0x25,
+       "aa0d848a9233ec8286c1ef7222f803d35defef7d1534bff86850377e123fd9dd"},
       // blind zero: C - min·H is infinity
       {500, 500, 0, 2, 0x00, "4ce98c341e1fd743cb6e492998f335017f6c6aab5dd9f2fd74f5a78a389dfd17"},
       {0, 77, 0, 3, 0x00, "7ea5610223ee14e718d2205fc0cec6fab5db7beb5469051d10af3db7137dbe40"},
@@ -599,14 +626,16 @@ TEST_F(Layer, ProofBytesStayAsRecorded) {
     commitments += sha256_hex(c);
     bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
     ASSERT_FALSE(proof.empty()) << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
-    EXPECT_EQ(sha256_hex(proof), t.sha256) << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
+    EXPECT_EQ(sha256_hex(proof), t.sha256)
+        << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
   }
   // Commitments of the edges: blind zero, blind n - 1, values 0 and 2^64 - 1.
   key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140");
   for (const key32& b : {key32{}, top, key32::of(0x77)})
     for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 63, u64_max})
       if (!(v == 0 && b.b[0] == 0)) commitments += sha256_hex(commit(b, v));
-  EXPECT_EQ(sha256_hex(bytes(commitments.begin(), commitments.end())), "c4dcb66070da4d51990f852f5debebaa9fb11c9dead258130202ecee82bfaa13");
+  EXPECT_EQ(sha256_hex(bytes(commitments.begin(), commitments.end())),
+            "c4dcb66070da4d51990f852f5debebaa9fb11c9dead258130202ecee82bfaa13");
 }
 
 TEST_F(Layer, SigningIsDeterministicInTheNonce) {
@@ -627,8 +656,8 @@ TEST_F(Layer, ProofsOfCommitmentsWithAZeroBlindHandleTheInfinitePoint) {
     uint64_t v = 0, lo, hi;
     unsigned char msg[1];
     int ml = 0;
-    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &v, msg, &ml, key32::of(9).b, &lo, &hi, c.data(),
-                                            proof.data(), int(proof.size())));
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &v, msg, &ml, key32::of(9).b, &lo,
+                                            &hi, c.data(), proof.data(), int(proof.size())));
     EXPECT_EQ(v, 500u);
     EXPECT_EQ(0, std::memcmp(blind_out.b, key32{}.b, 32));
   }
@@ -650,13 +679,16 @@ TEST_F(Layer, SigningRefusesWhatItCannotProve) {
       {"negative min_bits", 0, 0, -1, 100},
       {"value that the commitment does not hold", 0, 0, 0, 101},
   };
-  for (const auto& t : cases) EXPECT_TRUE(sign(c, blind, nonce, t.min, t.exp, t.bits, t.value).empty()) << t.why;
+  for (const auto& t : cases)
+    EXPECT_TRUE(sign(c, blind, nonce, t.min, t.exp, t.bits, t.value).empty()) << t.why;
   bytes proof(rangeproof_max_size);
   int len = 100;  // too small for 64 bits
-  EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), blind.b, nonce.b, 0, 64, 100));
+  EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), blind.b, nonce.b, 0,
+                                         64, 100));
   key32 over = key32::hex(order_hex);
   len = rangeproof_max_size;
-  EXPECT_FALSE(secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
+  EXPECT_FALSE(
+      secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), over.b, nonce.b, 0, 0, 100));
 }
 
 TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
@@ -671,7 +703,7 @@ TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
   } cases[] = {
       {1, 100, 0, 64, 63, 1, uint64_t{1} << 63},
       {1, uint64_t{1} << 63, 0, 64, 63, 1, uint64_t{1} << 63},  // the top of the narrowed range
-      {1, (uint64_t{1} << 63) + 1, 0, 64, -1, 0, 0},          // one above it
+      {1, (uint64_t{1} << 63) + 1, 0, 64, -1, 0, 0},            // one above it
       {0, 100, 1, 64, 60, 0, 11529215046068469750ull},
       {0, 11529215046068469759ull, 1, 64, 60, 9, 11529215046068469759ull},
       {0, 11529215046068469760ull, 1, 61, -1, 0, 0},  // a scaled value of 2^60 needs 61 bits
@@ -679,7 +711,8 @@ TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
   };
   key32 nonce = key32::of(0x78);
   for (const auto& t : cases) {
-    SCOPED_TRACE("min " + std::to_string(t.min) + " value " + std::to_string(t.value) + " exp " + std::to_string(t.exp));
+    SCOPED_TRACE("min " + std::to_string(t.min) + " value " + std::to_string(t.value) + " exp " +
+                 std::to_string(t.exp));
     key32 blind = key32::of(0x67);
     bytes c = commit(blind, t.value);
     bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
@@ -690,7 +723,8 @@ TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
     ASSERT_FALSE(proof.empty());
     int exp, mantissa;
     uint64_t lo, hi;
-    ASSERT_TRUE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, proof.data(), int(proof.size())));
+    ASSERT_TRUE(
+        secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, proof.data(), int(proof.size())));
     EXPECT_EQ(mantissa, t.want_mantissa);
     EXPECT_EQ(lo, t.want_min);
     EXPECT_EQ(hi, t.want_max);
@@ -698,16 +732,29 @@ TEST_F(Layer, SigningNarrowsAMantissaThatWouldEndAbove2To64) {
     uint64_t value_out = 0;
     unsigned char msg[1];
     int msg_len = 0;
-    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b, &lo, &hi, c.data(),
-                                            proof.data(), int(proof.size())));
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b,
+                                            &lo, &hi, c.data(), proof.data(), int(proof.size())));
     EXPECT_EQ(value_out, t.value);
   }
 }
 
 TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
   // Signing splits the secret amount without the divider and without a bit scan.
-  std::vector<uint64_t> xs = {0, 1, 2, 9, 10, 11, 99, 100, 101, u64_max, u64_max - 1, uint64_t{1} << 63,
-                              (uint64_t{1} << 63) - 1, 18446744073709551610ull, 10000000000000000000ull};
+  std::vector<uint64_t> xs = {0,
+                              1,
+                              2,
+                              9,
+                              10,
+                              11,
+                              99,
+                              100,
+                              101,
+                              u64_max,
+                              u64_max - 1,
+                              uint64_t{1} << 63,
+                              (uint64_t{1} << 63) - 1,
+                              18446744073709551610ull,
+                              10000000000000000000ull};
   for (int i = 0; i < 300; ++i) {
     uint64_t r;
     RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
@@ -768,7 +815,8 @@ TEST_F(Layer, MalformedProofsGiveZeroEverywhere) {
   short_one.pop_back();
   // Exponent 19 with mantissa 0 or 1: the maximum (min + 10^19 at most) still fits in 64 bits,
   // so only the exponent's own bound refuses them.
-  bytes exact = sign(commit(blind, 7), blind, nonce, 7, 0, 0, 7), one_bit = sign(commit(blind, 1), blind, nonce, 0, 0, 1, 1);
+  bytes exact = sign(commit(blind, 7), blind, nonce, 7, 0, 0, 7),
+        one_bit = sign(commit(blind, 1), blind, nonce, 0, 0, 1, 1);
   ASSERT_EQ(exact.size(), 74u);
   ASSERT_EQ(one_bit.size(), 106u);
   exact[0] = one_bit[0] = 19;
@@ -799,7 +847,8 @@ TEST_F(Layer, MalformedProofsGiveZeroEverywhere) {
     unsigned char msg[1];
     EXPECT_FALSE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), data, len));
     EXPECT_FALSE(secp256k1_rangeproof_info(ctx, &exp, &mantissa, &lo, &hi, data, len));
-    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, b.b, &v, msg, &ml, nonce.b, &lo, &hi, c.data(), data, len));
+    EXPECT_FALSE(secp256k1_rangeproof_rewind(ctx, b.b, &v, msg, &ml, nonce.b, &lo, &hi, c.data(),
+                                             data, len));
   }
   uint64_t lo, hi;
   EXPECT_FALSE(secp256k1_rangeproof_verify(ctx, &lo, &hi, c.data(), proof.data(), -1));
@@ -812,21 +861,22 @@ TEST_F(Layer, AForgedDigitOutsideItsRingFailsToVerify) {
   // The forger commits to a value whose top digit is 4 more than the one it proves: the
   // implied last digit commitment then matches no member of its ring.
   key32 blind = key32::of(0x71), nonce = key32::of(0x72);
-  for (auto [exp, bits, value] : {std::tuple{0, 4, uint64_t{9}}, std::tuple{0, 3, uint64_t{5}}, std::tuple{2, 6, uint64_t{4200}}}) {
+  for (auto [exp, bits, value] : {std::tuple{0, 4, uint64_t{9}}, std::tuple{0, 3, uint64_t{5}},
+                                  std::tuple{2, 6, uint64_t{4200}}}) {
     uint64_t scale = exp ? 100 : 1;
     int rings = (bits + 1) / 2;
     uint64_t top = scale << (2 * (rings - 1));
     bytes honest = commit(blind, value), forged = commit(blind, value + 4 * top);
     bytes proof(rangeproof_max_size);
     int len = rangeproof_max_size;
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, honest.data(), blind.b, nonce.b, exp,
-                                                  bits, value));
+    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, honest.data(),
+                                                  blind.b, nonce.b, exp, bits, value));
     proof.resize(len);
     EXPECT_TRUE(verify(honest, proof));  // the forger is the real prover when honest
     len = rangeproof_max_size;
     proof.resize(len);
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, forged.data(), blind.b, nonce.b, exp,
-                                                  bits, value));
+    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, forged.data(),
+                                                  blind.b, nonce.b, exp, bits, value));
     proof.resize(len);
     EXPECT_FALSE(verify(forged, proof)) << value + 4 * top;
   }

@@ -78,17 +78,24 @@ TEST(RangeProof, SignVerifyRewindAndInfo) {
   EXPECT_EQ(v_out, 1234u);
   EXPECT_EQ(message, "");
 
-  expect_assert([&] { (void)verify_range_proof_rewind(b_out, v_out, message, factor(0x45), lo, hi, c, proof); },
-                "verify_range_proof_rewind",
-                "secp256k1_rangeproof_rewind( detail::_get_context(), (unsigned char*)&blind_out, &value_out, "
-                "(unsigned char*)msg, &mlen, (const unsigned char*)&nonce, &min_val, &max_val, "
-                "(const unsigned char*)&commit, (const unsigned char*)proof.data(), proof.size() ): ");
+  expect_assert(
+      [&] {
+        (void)verify_range_proof_rewind(b_out, v_out, message, factor(0x45), lo, hi, c, proof);
+      },
+      "verify_range_proof_rewind",
+      "secp256k1_rangeproof_rewind( detail::_get_context(), (unsigned char*)&blind_out, "
+      "&value_out, "
+      "(unsigned char*)msg, &mlen, (const unsigned char*)&nonce, &min_val, &max_val, "
+      "(const unsigned char*)&commit, (const unsigned char*)proof.data(), proof.size() ): ");
   expect_assert([] { (void)range_get_info({}); }, "range_get_info",
-                "secp256k1_rangeproof_info( detail::_get_context(), (int*)&result.exp, (int*)&result.mantissa, "
-                "(uint64_t*)&result.min_value, (uint64_t*)&result.max_value, (const unsigned char*)proof.data(), "
+                "secp256k1_rangeproof_info( detail::_get_context(), (int*)&result.exp, "
+                "(int*)&result.mantissa, "
+                "(uint64_t*)&result.min_value, (uint64_t*)&result.max_value, (const unsigned "
+                "char*)proof.data(), "
                 "(int)proof.size() ): ");
   expect_assert([&] { (void)range_proof_sign(1235, c, b, nonce, 0, 0, 1234); }, "range_proof_sign",
-                "secp256k1_rangeproof_sign( detail::_get_context(), (unsigned char*)proof.data(), &proof_len, "
+                "secp256k1_rangeproof_sign( detail::_get_context(), (unsigned char*)proof.data(), "
+                "&proof_len, "
                 "min_value, (const unsigned char*)&commit, (const unsigned char*)&commit_blind, "
                 "(const unsigned char*)&nonce, base10_exp, min_bits, actual_value ): ");
 }

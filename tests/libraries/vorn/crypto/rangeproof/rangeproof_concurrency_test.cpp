@@ -28,14 +28,16 @@ TEST(RangeProofConcurrency, FirstProofsFromManyThreadsAtOnce) {
       const blind_factor_type nonce = vorn::sha256::hash("nonce " + std::to_string(i));
       const uint64_t value = 1000 + 37 * static_cast<uint64_t>(i);
       const commitment_type commit = blind(b, value);
-      const std::vector<char> proof = range_proof_sign(0, commit, b, nonce, static_cast<int8_t>(i % 3), 8, value);
+      const std::vector<char> proof =
+          range_proof_sign(0, commit, b, nonce, static_cast<int8_t>(i % 3), 8, value);
       uint64_t min = 0, max = 0;
       blind_factor_type b_out;
       uint64_t value_out = 0;
       std::string message;
-      ok[i] = verify_range(min, max, commit, proof) && min <= value && value <= max &&
-              verify_range_proof_rewind(b_out, value_out, message, nonce, min, max, commit, proof) &&
-              b_out == b && value_out == value;
+      ok[i] =
+          verify_range(min, max, commit, proof) && min <= value && value <= max &&
+          verify_range_proof_rewind(b_out, value_out, message, nonce, min, max, commit, proof) &&
+          b_out == b && value_out == value;
     });
   }
   for (auto& t : pool) t.join();

@@ -63,7 +63,6 @@ class ArrayOutputStream : public OutputStream {
   /// Always true: the vector can always grow (or throw std::bad_alloc).
   [[nodiscard]] virtual bool canExtendBuffer(size_t numBytes) const;
 
-
  protected:
   /// Grows the vector to the larger of the bytes needed and 7/5 of its size plus 32, so that
   /// appending is amortised constant time. Throws std::bad_alloc.
@@ -132,7 +131,7 @@ constexpr size_t maxStringBytes = 8191;
 /// Encoding writes the shortest form; it throws FatalSerializationException ("out-of-range
 /// value: 0<=V<=4294967295") and writes nothing for a value above 4294967295.
 template <typename Stream, typename Value>
-  requires std::is_same_v<std::remove_const_t<Value>, size_t>
+requires std::is_same_v<std::remove_const_t<Value>, size_t>
 void serializeVarUInt32(Stream& stream, Value& value) {
   static_assert(detail::isInput<Stream> || detail::isOutput<Stream>, "not a stream");
   if constexpr (detail::isInput<Stream>) {
@@ -165,7 +164,7 @@ void serializeVarUInt32(Stream& stream, Value& value) {
 /// bytes were found, so a length past the data gives the end-of-data error and never a large
 /// allocation. Encoding writes any length that LEB128 can carry.
 template <typename Stream, typename String>
-  requires std::is_same_v<std::remove_const_t<String>, std::string>
+requires std::is_same_v<std::remove_const_t<String>, std::string>
 void serialize(Stream& stream, String& string) {
   static_assert(detail::isInput<Stream> || detail::isOutput<Stream>, "not a stream");
   if constexpr (detail::isInput<Stream>) {
