@@ -32,7 +32,7 @@ CMAKE_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 BUILD_TOOL = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
-.PHONY: all deps configure build demo test bench install clean fuzz
+.PHONY: all deps configure build demo test bench install clean fuzz format format-check
 
 all: build
 
@@ -61,6 +61,12 @@ install: configure
 	@$(BUILD_TOOL) --target vorn_package
 	@cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 	@echo "installed into $(PREFIX)"
+
+format: deps
+	@scripts/check-format.sh --fix
+
+format-check: deps
+	@scripts/check-format.sh
 
 fuzz: deps
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)

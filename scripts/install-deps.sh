@@ -10,7 +10,7 @@ packages=(
   libboost-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
-  valgrind
+  valgrind clang-format
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )
