@@ -159,6 +159,34 @@ std::string library_message(const std::exception& e) {
   return e.what();
 }
 
+// ---- reading ------------------------------------------------------------------------------
+
+namespace {
+
+// Reads `fd` to its end, handing each chunk to `sink`, and closes it unless it is standard
+// input, on every way out. The chunk buffer is wiped, since it may have held a secret.
+// Throws input_error naming `input` when a read fails.
+void read_all(int fd, const std::string& input,
+              const std::function<void(const char*, size_t)>& sink) {
+  struct closer {
+    int fd;
+    char chunk[65536];
+    ~closer() {
+      OPENSSL_cleanse(chunk, sizeof chunk);
+      if (fd != STDIN_FILENO) close(fd);
+    }
+  } c{fd, {}};
+  for (;;) {
+    const ssize_t n = read(fd, c.chunk, sizeof c.chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw input_error(input, std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0) return;
+    sink(c.chunk, size_t(n));
+  }
+}
+
+}  // namespace
+
 // ---- secret_source ----------------------------------------------------------------------
 
 secret_source::secret32::~secret32() { OPENSSL_cleanse(value.data(), value.data_size()); }
@@ -192,27 +220,12 @@ void secret_source::load() {
                    _path.c_str(), unsigned(st.st_mode & 07777));
     }
   }
-  char chunk[4096];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      if (fd != STDIN_FILENO) close(fd);
-      throw input_error(_path.empty() ? "standard input" : "--secret-file " + _path,
-                        std::strerror(err));
-    }
-    if (n == 0) break;
-    if (_buffer.size() + size_t(n) > max_secret_input) {
-      OPENSSL_cleanse(chunk, sizeof chunk);
-      if (fd != STDIN_FILENO) close(fd);
-      throw input_error(_path.empty() ? "standard input" : "--secret-file " + _path,
-                        "more than 1 MiB of secrets");
-    }
-    _buffer.append(chunk, size_t(n));
-  }
-  OPENSSL_cleanse(chunk, sizeof chunk);
-  if (fd != STDIN_FILENO) close(fd);
+  const std::string input = _path.empty() ? "standard input" : "--secret-file " + _path;
+  read_all(fd, input, [&](const char* p, size_t n) {
+    if (_buffer.size() + n > max_secret_input)
+      throw input_error(input, "more than 1 MiB of secrets");
+    _buffer.append(p, n);
+  });
 
   size_t line = 0;
   for (size_t pos = 0; pos < _buffer.size();) {
@@ -510,21 +523,9 @@ void check_blind(const secret_source::secret32& s) {
 
 void read_stream(const std::string& input, const std::string& path,
                  const std::function<void(const char*, size_t)>& sink) {
-  int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw input_error(input, "cannot open " + path + ": " + std::strerror(errno));
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      if (fd != STDIN_FILENO) close(fd);
-      throw input_error(input, "cannot read " + path + ": " + std::strerror(err));
-    }
-    if (n == 0) break;
-    sink(chunk, size_t(n));
-  }
-  if (fd != STDIN_FILENO) close(fd);
+  read_all(fd, input, sink);
 }
 
 std::string read_file(const std::string& input, const std::string& path) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "race.hpp"
+
 #include <vorn/wasm_engine/intrinsics.hpp>
 #include <vorn/wasm_engine/log.hpp>
 #include <vorn/wasm_engine/runtime.hpp>
@@ -17,28 +19,13 @@
 namespace {
 
 using namespace Runtime;
+using vorn::testing::race;
 
 // `prefix` followed by the number `i`.
 std::string numbered(const char* prefix, int i) {
   std::string s(prefix);
   s += std::to_string(i);
   return s;
-}
-
-// Runs body(i) on `threads` threads released together.
-template <typename Body>
-void race(int threads, Body body) {
-  std::atomic<int> waiting{threads};
-  std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) {
-    pool.emplace_back([&, i] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) {
-      }
-      body(i);
-    });
-  }
-  for (auto& t : pool) t.join();
 }
 
 TEST(RuntimeConcurrency, LogSinkFirstUsedByTracingThreads) {

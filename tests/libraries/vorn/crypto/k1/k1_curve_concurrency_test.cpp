@@ -2,10 +2,11 @@
 // order, and derive child keys with them: each static must be built once, and every thread
 // must read the same finished value.
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "race.hpp"
 
 #include <vorn/crypto/k1.hpp>
 #include <vorn/crypto/k1_curve.hpp>
@@ -20,25 +21,17 @@ TEST(K1CurveConcurrency, CachedGroupAndOrdersFromManyThreadsAtOnce) {
   const int threads = 8;
   std::vector<const void*> groups(threads), orders(threads), halves(threads);
   std::vector<int> children_agree(threads, 0);
-  std::atomic<int> waiting{threads};
-  std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) {
-    pool.emplace_back([&, i] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) {
-      }
-      // Half the threads start with the orders, half with the group.
-      if (i % 2) orders[i] = &detail::get_curve_order();
-      groups[i] = static_cast<const EC_GROUP*>(detail::get_curve());
-      halves[i] = &detail::get_half_curve_order();
-      orders[i] = &detail::get_curve_order();
-      const private_key key =
-          private_key::regenerate(vorn::sha256::hash("parent " + std::to_string(i)));
-      const vorn::sha256 offset = vorn::sha256::hash("offset " + std::to_string(i));
-      children_agree[i] = key.child(offset).get_public_key() == key.get_public_key().child(offset);
-    });
-  }
-  for (auto& t : pool) t.join();
+  vorn::testing::race(threads, [&](int i) {
+    // Half the threads start with the orders, half with the group.
+    if (i % 2) orders[i] = &detail::get_curve_order();
+    groups[i] = static_cast<const EC_GROUP*>(detail::get_curve());
+    halves[i] = &detail::get_half_curve_order();
+    orders[i] = &detail::get_curve_order();
+    const private_key key =
+        private_key::regenerate(vorn::sha256::hash("parent " + std::to_string(i)));
+    const vorn::sha256 offset = vorn::sha256::hash("offset " + std::to_string(i));
+    children_agree[i] = key.child(offset).get_public_key() == key.get_public_key().child(offset);
+  });
   for (int i = 0; i < threads; ++i) {
     EXPECT_NE(groups[i], nullptr);
     EXPECT_EQ(groups[i], groups[0]) << "thread " << i;

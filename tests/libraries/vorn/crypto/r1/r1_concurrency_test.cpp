@@ -3,10 +3,11 @@
 // The statics behind them (OpenSSL's initialisation for each kind of key, the P-256 group that
 // new keys copy, the field constants of recovery) must be built once, under that race.
 #include <atomic>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "race.hpp"
 
 #include <vorn/crypto/r1.hpp>
 
@@ -35,34 +36,26 @@ TEST(R1Concurrency, FirstKeysOfEveryKindFromManyThreadsAtOnce) {
 
   const int threads = 9;
   std::vector<int> ok(threads, 0);
-  std::atomic<int> waiting{threads};
-  std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) {
-    pool.emplace_back([&, i] {
-      waiting.fetch_sub(1);
-      while (waiting.load() > 0) {
-      }
-      bool good = true;
-      for (int step = 0; step < 3; ++step) {
-        switch ((i + step) % 3) {
-          case 0:
-            good = good && r1::public_key(pub).serialize() == pub;
-            break;
-          case 1: {
-            r1::private_key key = r1::private_key::regenerate(secret);
-            good = good && key.get_public_key().serialize() == pub &&
-                   key.verify(digest, key.sign(digest));
-            break;
-          }
-          case 2:
-            good = good && r1::public_key(compact, digest).serialize() == pub;
-            break;
+  vorn::testing::race(threads, [&](int i) {
+    bool good = true;
+    for (int step = 0; step < 3; ++step) {
+      switch ((i + step) % 3) {
+        case 0:
+          good = good && r1::public_key(pub).serialize() == pub;
+          break;
+        case 1: {
+          r1::private_key key = r1::private_key::regenerate(secret);
+          good = good && key.get_public_key().serialize() == pub &&
+                 key.verify(digest, key.sign(digest));
+          break;
         }
+        case 2:
+          good = good && r1::public_key(compact, digest).serialize() == pub;
+          break;
       }
-      ok[i] = good;
-    });
-  }
-  for (auto& t : pool) t.join();
+    }
+    ok[i] = good;
+  });
   for (int i = 0; i < threads; ++i) EXPECT_TRUE(ok[i]) << "thread " << i;
 }
 
