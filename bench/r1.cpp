@@ -1,5 +1,4 @@
 // secp256r1 keys against the same work done with OpenSSL directly.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/ec.h>
 #include <openssl/ecdh.h>
 #include <openssl/ecdsa.h>
