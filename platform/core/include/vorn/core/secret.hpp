@@ -1,0 +1,94 @@
+#pragma once
+// Secrets held by value. The one wipe and the one constant-time comparison of the tree live
+// here, so that every secret buffer (key bytes, blinds, nonces, seeds) is cleared the same
+// way and no comparison of a secret stops at its first differing byte.
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include <vorn/core/ctime.hpp>
+
+namespace vorn {
+
+/// Overwrites the `n` bytes at `p` with zeros. The empty asm statement tells the compiler
+/// that the memory is read afterwards, so the store cannot be dropped as dead.
+inline void secure_wipe(void* p, size_t n) noexcept {
+  if (n == 0) return;
+  std::memset(p, 0, n);
+  __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
+/// Wipes an object of trivially copyable type in place (a limb array, a struct of them).
+template <typename T>
+inline void secure_clear(T& v) noexcept {
+  static_assert(std::is_trivially_copyable_v<T>, "only plain data can be wiped bytewise");
+  secure_wipe(&v, sizeof v);
+}
+
+/// True when the `n` bytes at `a` and `b` are equal, in a time that does not depend on their
+/// contents. The result is marked public: it only ever decides a throw or is handed back as
+/// the answer of a comparison.
+inline bool equal_in_constant_time(const void* a, const void* b, size_t n) noexcept {
+  const auto* x = static_cast<const volatile unsigned char*>(a);
+  const auto* y = static_cast<const volatile unsigned char*>(b);
+  unsigned char difference = 0;
+  for (size_t i = 0; i < n; ++i) difference |= x[i] ^ y[i];
+  return vorn::ctime::declassify(difference) == 0;
+}
+
+/// `N` secret bytes: zero when made, wiped when destroyed and when moved from, compared in
+/// constant time, and with no stream or text form, so that it cannot end up in a message.
+template <size_t N>
+class secret {
+ public:
+  static constexpr size_t size() noexcept { return N; }
+
+  secret() noexcept = default;
+  /// The `N` bytes at `p`.
+  static secret from_bytes(const void* p) noexcept {
+    secret s;
+    std::memcpy(s.bytes_, p, N);
+    return s;
+  }
+
+  secret(const secret& o) noexcept { std::memcpy(bytes_, o.bytes_, N); }
+  secret(secret&& o) noexcept {
+    std::memcpy(bytes_, o.bytes_, N);
+    o.wipe();
+  }
+  secret& operator=(const secret& o) noexcept {
+    if (this != &o) std::memcpy(bytes_, o.bytes_, N);
+    return *this;
+  }
+  secret& operator=(secret&& o) noexcept {
+    if (this != &o) {
+      std::memcpy(bytes_, o.bytes_, N);
+      o.wipe();
+    }
+    return *this;
+  }
+  ~secret() { wipe(); }
+
+  unsigned char* data() noexcept { return bytes_; }
+  const unsigned char* data() const noexcept { return bytes_; }
+
+  /// Sets every byte to zero.
+  void wipe() noexcept { secure_wipe(bytes_, N); }
+
+  /// True when every byte is zero; constant time, the answer public.
+  bool is_zero() const noexcept {
+    unsigned char any = 0;
+    for (size_t i = 0; i < N; ++i) any |= bytes_[i];
+    return vorn::ctime::declassify(any) == 0;
+  }
+
+  friend bool operator==(const secret& a, const secret& b) noexcept {
+    return equal_in_constant_time(a.bytes_, b.bytes_, N);
+  }
+  friend bool operator!=(const secret& a, const secret& b) noexcept { return !(a == b); }
+
+ private:
+  alignas(8) unsigned char bytes_[N] = {};
+};
+
+}  // namespace vorn
