@@ -16,6 +16,7 @@
 // The custom mutator changes a well-formed proof inside its structure, with its length kept
 // consistent: the header (the length recomputed), a parity bit, an X coordinate, e0, one s,
 // the commitment or the nonce, so that inputs get past the parser to the ring checks.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -163,7 +164,9 @@ void check_signing(fuzz::reader& in, const ecc::blind_factor_type& nonce) {
     return;  // a blind not below n, or nothing to commit to
   }
   // What the proof must state: the digits of value - min_value below 10^exp join the
-  // minimum, and the mantissa has min_bits bits or as many as the rest needs.
+  // minimum, and the mantissa has min_bits bits or as many as the rest needs, narrowed to the
+  // widest mantissa whose range still ends at or below 2^64 - 1; it signs only when that
+  // narrowed mantissa still covers the rest.
   shape want;
   if (value >= min_value && exp >= -1 && exp <= 18 && min_bits <= 64) {
     if (exp == -1) {
@@ -175,7 +178,9 @@ void check_signing(fuzz::reader& in, const ecc::blind_factor_type& nonce) {
       const uint64_t digits = (value - min) / scale;
       int bits = 0;
       while (bits < 64 && (digits >> bits)) ++bits;
-      want = make_shape(exp, bits > min_bits ? bits : min_bits, min);
+      int fit = 0;
+      while (fit < 64 && make_shape(exp, fit + 1, min).ok) ++fit;
+      if (bits <= fit) want = make_shape(exp, std::min(std::max(bits, int{min_bits}), fit), min);
     }
   }
   std::vector<char> proof;
