@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <failure.hpp>
 #include <testdata.hpp>
 #include <vorn/exception.hpp>
 
@@ -43,7 +44,7 @@ std::string mapped_bytes(const mapped_record_base& r) {
   return std::string(static_cast<const char*>(r.data()), r.size());
 }
 
-std::string first_message(const vorn::exception& e) { return e.get_log().front().get_message(); }
+using vorn::testing::first_message;
 
 // Whether the error's message names `p` and gives `reason`; prints the message when not.
 bool names_path_and_reason(const vorn::exception& e, const fs::path& p, const char* reason) {
