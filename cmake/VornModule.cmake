@@ -8,60 +8,42 @@ set_property(GLOBAL PROPERTY VORN_MODULES "")
 set_property(GLOBAL PROPERTY VORN_EXPORTED_LIBS "")
 set_property(GLOBAL PROPERTY VORN_SUPPORT_LIBS "")
 
-# vorn_module(<name> SOURCES <files...> [INCLUDE <dirs...>] [LINK <targets...>])
-#   An object library. INCLUDE directories are public and installed as headers;
-#   LINK targets are public dependencies.
-function(vorn_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
-  add_library(${name} OBJECT ${M_SOURCES})
+# vorn_target(<name> MODULE|SUPPORT|HEADERS [SOURCES <files...>]
+#             [HEADER_BASE <dirs...> HEADERS <files...>] [LINK <targets...>])
+#   MODULE: an object library, a deliverable of the system.
+#   SUPPORT: a static library that stands in for a platform component the system is linked
+#     against; a shared build folds its objects into libvorn.so as well (see
+#     vorn_add_combined_library).
+#   HEADERS: header-level code, compiled into every target that includes it.
+#   HEADERS lists the headers the target owns, below HEADER_BASE: they are its public file
+#   set, which gives users HEADER_BASE as include directory and is installed under include/
+#   as it lies below HEADER_BASE. LINK targets are public dependencies.
+function(vorn_target name kind)
+  cmake_parse_arguments(T "" "" "SOURCES;HEADER_BASE;HEADERS;LINK" ${ARGN})
+  if(kind STREQUAL "MODULE")
+    add_library(${name} OBJECT ${T_SOURCES})
+    set(scope PUBLIC)
+    set_property(GLOBAL APPEND PROPERTY VORN_MODULES ${name})
+  elseif(kind STREQUAL "SUPPORT")
+    add_library(${name} STATIC ${T_SOURCES})
+    set(scope PUBLIC)
+    set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+    set_property(GLOBAL APPEND PROPERTY VORN_SUPPORT_LIBS ${name})
+  elseif(kind STREQUAL "HEADERS")
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+    set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+  else()
+    message(FATAL_ERROR "vorn_target(${name}): kind ${kind} is none of MODULE, SUPPORT, HEADERS")
+  endif()
   add_library(vorn::${name} ALIAS ${name})
-  foreach(dir ${M_INCLUDE})
-    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
-    vorn_install_headers(${dir})
-  endforeach()
-  target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(${name} PUBLIC ${M_LINK})
-  target_compile_features(${name} PUBLIC cxx_std_20)
-  set_property(GLOBAL APPEND PROPERTY VORN_MODULES ${name})
-endfunction()
-
-# vorn_support_library(<name> SOURCES <files...> [INCLUDE <dirs...>] [LINK <targets...>])
-#   A static library that stands in for a platform component the system is linked against.
-#   A shared build folds its objects into libvorn.so as well (see vorn_add_combined_library).
-function(vorn_support_library name)
-  cmake_parse_arguments(M "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
-  add_library(${name} STATIC ${M_SOURCES})
-  add_library(vorn::${name} ALIAS ${name})
-  foreach(dir ${M_INCLUDE})
-    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
-    vorn_install_headers(${dir})
-  endforeach()
-  target_include_directories(${name} PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(${name} PUBLIC ${M_LINK})
-  target_compile_features(${name} PUBLIC cxx_std_20)
-  set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
-  set_property(GLOBAL APPEND PROPERTY VORN_SUPPORT_LIBS ${name})
-endfunction()
-
-function(vorn_install_headers dir)
-  install(DIRECTORY ${dir}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-          FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
-endfunction()
-
-# vorn_header_library(<name> INCLUDE <dirs...> [LINK <targets...>])
-#   Header-level code compiled into every module that includes it.
-function(vorn_header_library name)
-  cmake_parse_arguments(M "" "" "INCLUDE;LINK" ${ARGN})
-  add_library(${name} INTERFACE)
-  add_library(vorn::${name} ALIAS ${name})
-  foreach(dir ${M_INCLUDE})
-    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${dir}>)
-    vorn_install_headers(${dir})
-  endforeach()
-  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_libraries(${name} INTERFACE ${M_LINK})
-  target_compile_features(${name} INTERFACE cxx_std_20)
-  set_property(GLOBAL APPEND PROPERTY VORN_EXPORTED_LIBS ${name})
+  if(T_HEADERS)
+    target_sources(${name} ${scope}
+      FILE_SET HEADERS BASE_DIRS ${T_HEADER_BASE} FILES ${T_HEADERS})
+  endif()
+  target_include_directories(${name} ${scope} $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} ${scope} ${T_LINK})
+  target_compile_features(${name} ${scope} cxx_std_20)
 endfunction()
 
 # Dependencies of ours whose headers or inline calls reach a consumer through our headers
@@ -205,7 +187,8 @@ function(vorn_install_package)
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
           RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/vorn-objects)
+          OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/vorn-objects
+          FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   set(cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/vorn)
   install(EXPORT vornTargets NAMESPACE vorn:: DESTINATION ${cmakedir})
   include(CMakePackageConfigHelpers)

@@ -24,11 +24,16 @@
 #include <vorn/crypto/range_proof.hpp>
 #include <vorn/exception.hpp>
 
+#include <arrays.hpp>
+#include <hex.hpp>
+
 namespace fs = std::filesystem;
 
 namespace {
 
 using bytes = std::vector<unsigned char>;
+using vorn::testing::array_of;
+using vorn::testing::unhex;
 
 fs::path root;
 
@@ -59,13 +64,6 @@ bytes of(const Array& a) {
 bytes of(const vorn::sha256& d) { return of(d.data(), 32); }
 bytes of(const std::vector<char>& v) { return of(v.data(), v.size()); }
 
-bytes unhex(const std::string& hex) {
-  bytes out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-  return out;
-}
-
 bytes be64(uint64_t v) {
   bytes out(8);
   for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (56 - 8 * i));
@@ -73,13 +71,6 @@ bytes be64(uint64_t v) {
 }
 
 vorn::sha256 digest_of(const std::string& s) { return vorn::sha256::hash(s); }
-
-template <size_t N>
-vorn::array<char, N> to_array(const bytes& b) {
-  vorn::array<char, N> a;
-  std::memcpy(a.data, b.data(), std::min(N, b.size()));
-  return a;
-}
 
 const std::string secp256k1_n = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 const std::string k1_generator =
@@ -91,7 +82,7 @@ void base58_seeds() {
   put("base58", "empty", bytes{});
   put("base58", "zeros_then_bytes", bytes{0, 0, 0, 1, 2, 255});
   put("base58", "key_payload", cat({unhex(k1_generator), bytes{1, 2, 3, 4}}));
-  put("base58", "text", vorn::ecc::public_key::to_base58(to_array<33>(unhex(k1_generator))));
+  put("base58", "text", vorn::ecc::public_key::to_base58(array_of<33>(unhex(k1_generator))));
   put("base58", "ones_text", std::string("111") + "z");
   put("base58", "ones_only", std::string("111"));
   put("base58", "bad_character", std::string("3mJr0O"));
@@ -113,7 +104,7 @@ void k1_seeds() {
   using vorn::ecc::private_key;
   using vorn::ecc::public_key;
   const bytes g = unhex(k1_generator);
-  const public_key gk(to_array<33>(g));
+  const public_key gk(array_of<33>(g));
   put("k1_key_bytes", "compressed_generator", cat({bytes{0}, g}));
   put("k1_key_bytes", "compressed_no_point", cat({bytes{0}, bytes{2}, bytes(32, 0)}));
   put("k1_key_bytes", "compressed_empty", bytes(34, 0));
@@ -250,7 +241,7 @@ void r1_seeds() {
   for (int i = 0; i < 256; ++i) {
     no_point[32] = static_cast<unsigned char>(i);
     try {
-      r1::public_key probe(to_array<33>(no_point));
+      r1::public_key probe(array_of<33>(no_point));
     } catch (const vorn::exception&) {
       break;
     }
@@ -276,8 +267,8 @@ void r1_seeds() {
   put("r1_key_text", "key", text);
   put("r1_key_text", "empty_key", r1::public_key().to_base58());
   put("r1_key_text", "zero_first_byte",
-      vorn::ecc::public_key::to_base58(to_array<33>(cat({bytes{0}, bytes(32, 9)}))));
-  put("r1_key_text", "no_point", vorn::ecc::public_key::to_base58(to_array<33>(no_point)));
+      vorn::ecc::public_key::to_base58(array_of<33>(cat({bytes{0}, bytes(32, 9)}))));
+  put("r1_key_text", "no_point", vorn::ecc::public_key::to_base58(array_of<33>(no_point)));
   std::string bad_sum = text;
   bad_sum.back() = bad_sum.back() == 'z' ? 'y' : 'z';
   put("r1_key_text", "bad_checksum", bad_sum);

@@ -25,15 +25,4 @@ std::string first_format(const vorn::exception& e) {
 
 std::string describe(const vorn::exception& e) { return e.to_detail_string(); }
 
-std::string hex(const void* data, size_t n) {
-  static const char digits[] = "0123456789abcdef";
-  const auto* p = static_cast<const unsigned char*>(data);
-  std::string out(2 * n, '0');
-  for (size_t i = 0; i < n; ++i) {
-    out[2 * i] = digits[p[i] >> 4];
-    out[2 * i + 1] = digits[p[i] & 15];
-  }
-  return out;
-}
-
 }  // namespace fuzz

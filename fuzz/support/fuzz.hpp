@@ -12,6 +12,8 @@
 
 #include <vorn/core/exception_base.hpp>
 
+#include <hex.hpp>
+
 namespace fuzz {
 
 /// Reads an input front to back. Reads past the end give zero bytes, so that every input,
@@ -72,10 +74,8 @@ std::string first_format(const vorn::exception& e);
 /// `e` rendered with its messages, for failure reports.
 std::string describe(const vorn::exception& e);
 
-/// Lower-case hex of `n` bytes.
-std::string hex(const void* data, size_t n);
-inline std::string hex(const std::string& s) { return hex(s.data(), s.size()); }
-inline std::string hex(const std::vector<char>& v) { return hex(v.data(), v.size()); }
+/// Lower-case hex of bytes, for failure reports: the tests' own helper.
+using vorn::testing::hex;
 
 }  // namespace fuzz
 

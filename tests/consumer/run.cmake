@@ -29,6 +29,7 @@ if(MODE STREQUAL "shared")
       -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
       -DBUILD_SHARED_LIBS=ON -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_DEMO=OFF
       -DVORN_SANITIZE=${SANITIZE} -DVORN_TSAN=${TSAN} -DVORN_WERROR=${WERROR}
+      -DVORN_BUILD_TOOLS=${TOOLS}
       -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF)
   run(${CMAKE_COMMAND} --build ${library_build} --target vorn_package -j 4)
   run(${CMAKE_COMMAND} --install ${library_build} --prefix ${prefix})
@@ -47,10 +48,15 @@ foreach(doc README.md LICENSE CHANGELOG.md CONTRIBUTING.md range_proof.md exampl
   expect("share/doc/vorn/${doc} is not installed"
        EXISTS ${prefix}/share/doc/vorn/${doc})
 endforeach()
-# bin/ holds the command-line tool and nothing else: the probe program is not installed.
-expect("the vorn tool is not installed" EXISTS ${prefix}/bin/vorn)
+# bin/ holds the command-line tool, when it is built, and nothing else: the probe program
+# is not installed.
 file(GLOB programs RELATIVE ${prefix}/bin ${prefix}/bin/*)
-expect("the install put other programs than vorn into bin/: ${programs}" programs STREQUAL "vorn")
+if(TOOLS)
+  expect("the vorn tool is not installed" EXISTS ${prefix}/bin/vorn)
+  expect("the install put other programs than vorn into bin/: ${programs}" programs STREQUAL "vorn")
+else()
+  expect("the install put programs into bin/ without the tool: ${programs}" programs STREQUAL "")
+endif()
 
 if(MODE STREQUAL "shared")
   expect("libvorn.so is not installed" EXISTS ${libdir}/libvorn.so)

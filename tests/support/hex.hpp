@@ -1,5 +1,6 @@
 #pragma once
-// Hex text of bytes and back, for the tests; independent of the library's own hex code.
+// Hex text of bytes and back, for the tests and the fuzz targets; independent of the
+// library's own hex code.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -37,10 +38,10 @@ inline std::string hex(const void* data, size_t n) {
 }
 
 /// Lower-case hex of the bytes of a container with `size()` and contiguous elements
-/// reached by `[0]` (vorn::array, std::vector and the like).
+/// reached by `[0]` (vorn::array, std::vector, std::string and the like).
 template <typename Bytes>
 std::string hex(const Bytes& bytes) {
-  return hex(&bytes[0], bytes.size() * sizeof(bytes[0]));
+  return bytes.size() ? hex(&bytes[0], bytes.size() * sizeof(bytes[0])) : std::string();
 }
 
 }  // namespace vorn::testing

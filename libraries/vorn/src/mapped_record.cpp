@@ -13,10 +13,6 @@
 
 namespace vorn::detail {
 
-// The call that writes the zero fill. Tests point it elsewhere to interrupt a write; it is
-// declared in no header.
-ssize_t (*mapped_record_writev)(int, const iovec*, int) = ::writev;
-
 namespace {
 
 constexpr size_t chunk_size = 1024;
@@ -48,8 +44,9 @@ void fill_with_zeros(const std::string& file, size_t size) {
       chunks[n] = {const_cast<char*>(zeros), len};
       batch += len;
     }
-    ssize_t written = mapped_record_writev(fd, chunks, n);
+    ssize_t written = ::writev(fd, chunks, n);
     if (written < 0 && errno == EINTR) continue;
+    // Nothing written is no progress: the device is full, and trying again would loop.
     if (written <= 0) {
       err = written < 0 ? errno : ENOSPC;
       break;

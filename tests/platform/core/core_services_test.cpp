@@ -17,6 +17,8 @@
 #include <vorn/core/raw.hpp>
 #include <vorn/core/variant.hpp>
 
+#include <failure.hpp>
+
 namespace {
 
 std::string hex(const std::vector<char>& v) { return vorn::to_hex(v.data(), v.size()); }
@@ -29,7 +31,7 @@ std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
-std::string first_message(const vorn::exception& e) { return e.get_log().front().get_message(); }
+using vorn::testing::first_message;
 
 TEST(Digests, KnownAnswers) {
   EXPECT_EQ(vorn::sha256::hash("abc").str(),

@@ -23,7 +23,7 @@ vorn balance --positive "$c30" --negative "$c42" --excess -12 --positive "$c12"
 expect_status "with an excess it does not" 1
 expect_eq "balance says" "$out" "not balanced"
 vorn balance --positive "$c30" --negative "$c12" --excess 18
-expect_status "30 - 12 balances with excess 18" 1
+expect_status "30 - 12 with excess 18 does not balance: the blinds differ" 1
 # The blinds differ, so only a blind-sum difference makes 30 - 12 balance.
 vorn blind-sum --positive 1 <<<"$b1
 $b2"

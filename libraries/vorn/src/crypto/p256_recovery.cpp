@@ -12,148 +12,85 @@ namespace vorn::crypto::r1 {
 
 using detail::new_p256_key;
 
-int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg, int msglen,
-                              int recid, int check) {
-  if (!eckey) VORN_THROW_EXCEPTION(vorn::exception, "null key");
+namespace {
 
-  int ret = 0;
-  BN_CTX* ctx = nullptr;
-  EC_POINT* R = nullptr;
-  EC_POINT* O = nullptr;
-  EC_POINT* Q = nullptr;
+/// A frame of temporaries in a BN_CTX, ended when the scope is left.
+class ctx_frame {
+ public:
+  explicit ctx_frame(BN_CTX* ctx) : _ctx(ctx) { BN_CTX_start(_ctx); }
+  ctx_frame(const ctx_frame&) = delete;
+  ctx_frame& operator=(const ctx_frame&) = delete;
+  ~ctx_frame() { BN_CTX_end(_ctx); }
+
+ private:
+  BN_CTX* _ctx;
+};
+
+/// ECDSA_SIG_recover_key_GFp past its null check, with the same result codes; may leave
+/// reasons in OpenSSL's error queue.
+int recover_key(EC_KEY* eckey, const ECDSA_SIG* ecsig, const unsigned char* msg, int msglen,
+                int recid, int check) {
   const int j = recid / 2;
   const BIGNUM* r = nullptr;
   const BIGNUM* s = nullptr;
   ECDSA_SIG_get0(ecsig, &r, &s);
   const EC_GROUP* group = EC_KEY_get0_group(eckey);
 
-  do {
-    // With s = 0 every recovery id gives -e/r·G, whatever the signer: no key is recovered.
-    if (!s || BN_is_zero(s)) {
-      ret = 0;
-      break;
-    }
-    if ((ctx = BN_CTX_new()) == nullptr) {
-      ret = -1;
-      break;
-    }
-    BN_CTX_start(ctx);
-    BIGNUM* order = BN_CTX_get(ctx);
-    BIGNUM* x = BN_CTX_get(ctx);
-    BIGNUM* field = BN_CTX_get(ctx);
-    BIGNUM* e = BN_CTX_get(ctx);
-    BIGNUM* zero = BN_CTX_get(ctx);
-    BIGNUM* rr = BN_CTX_get(ctx);
-    BIGNUM* sor = BN_CTX_get(ctx);
-    BIGNUM* eor = BN_CTX_get(ctx);
-    if (!eor) {
-      ret = -1;
-      break;
-    }
-    if (!EC_GROUP_get_order(group, order, ctx)) {
-      ret = -2;
-      break;
-    }
-    if (!BN_copy(x, order)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_mul_word(x, j)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_add(x, x, r)) {
-      ret = -1;
-      break;
-    }
-    if (!EC_GROUP_get_curve(group, field, nullptr, nullptr, ctx)) {
-      ret = -2;
-      break;
-    }
-    if (BN_cmp(x, field) >= 0) {
-      ret = 0;
-      break;
-    }
-    if ((R = EC_POINT_new(group)) == nullptr) {
-      ret = -2;
-      break;
-    }
-    const bool on_p256 = EC_GROUP_get_curve_name(group) == NID_X9_62_prime256v1;
-    if (!(on_p256 ? detail::p256_set_compressed(group, R, x, recid % 2, ctx)
-                  : EC_POINT_set_compressed_coordinates(group, R, x, recid % 2, ctx))) {
-      ret = 0;
-      break;
-    }
-    if (check) {
-      if ((O = EC_POINT_new(group)) == nullptr) {
-        ret = -2;
-        break;
-      }
-      if (!EC_POINT_mul(group, O, nullptr, R, order, ctx)) {
-        ret = -2;
-        break;
-      }
-      if (!EC_POINT_is_at_infinity(group, O)) {
-        ret = 0;
-        break;
-      }
-    }
-    if ((Q = EC_POINT_new(group)) == nullptr) {
-      ret = -2;
-      break;
-    }
-    const int n = EC_GROUP_get_degree(group);
-    if (!BN_bin2bn(msg, msglen, e)) {
-      ret = -1;
-      break;
-    }
-    if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) {
-      ret = -1;
-      break;
-    }
-    if (!BN_set_word(zero, 0)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_mod_sub(e, zero, e, order, ctx)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_mod_mul(sor, s, rr, order, ctx)) {
-      ret = -1;
-      break;
-    }
-    if (!BN_mod_mul(eor, e, rr, order, ctx)) {
-      ret = -1;
-      break;
-    }
-    if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) {
-      ret = -2;
-      break;
-    }
-    // The point at infinity is no key, and would encode as the empty key's zero bytes.
-    if (EC_POINT_is_at_infinity(group, Q)) {
-      ret = 0;
-      break;
-    }
-    if (!EC_KEY_set_public_key(eckey, Q)) {
-      ret = -2;
-      break;
-    }
-    ret = 1;
-  } while (false);
-
-  if (ctx) {
-    BN_CTX_end(ctx);
-    BN_CTX_free(ctx);
+  // With s = 0 every recovery id gives -e/r·G, whatever the signer: no key is recovered.
+  if (!s || BN_is_zero(s)) return 0;
+  vorn::bn_ctx ctx(BN_CTX_new());
+  if (!ctx) return -1;
+  const ctx_frame frame(ctx);
+  BIGNUM* order = BN_CTX_get(ctx);
+  BIGNUM* x = BN_CTX_get(ctx);
+  BIGNUM* field = BN_CTX_get(ctx);
+  BIGNUM* e = BN_CTX_get(ctx);
+  BIGNUM* zero = BN_CTX_get(ctx);
+  BIGNUM* rr = BN_CTX_get(ctx);
+  BIGNUM* sor = BN_CTX_get(ctx);
+  BIGNUM* eor = BN_CTX_get(ctx);
+  if (!eor) return -1;
+  if (!EC_GROUP_get_order(group, order, ctx)) return -2;
+  if (!BN_copy(x, order)) return -1;
+  if (!BN_mul_word(x, j)) return -1;
+  if (!BN_add(x, x, r)) return -1;
+  if (!EC_GROUP_get_curve(group, field, nullptr, nullptr, ctx)) return -2;
+  if (BN_cmp(x, field) >= 0) return 0;
+  vorn::ec_point R(EC_POINT_new(group));
+  if (!R) return -2;
+  const bool on_p256 = EC_GROUP_get_curve_name(group) == NID_X9_62_prime256v1;
+  if (!(on_p256 ? detail::p256_set_compressed(group, R, x, recid % 2, ctx)
+                : EC_POINT_set_compressed_coordinates(group, R, x, recid % 2, ctx)))
+    return 0;
+  if (check) {
+    vorn::ec_point O(EC_POINT_new(group));
+    if (!O) return -2;
+    if (!EC_POINT_mul(group, O, nullptr, R, order, ctx)) return -2;
+    if (!EC_POINT_is_at_infinity(group, O)) return 0;
   }
-  if (R) EC_POINT_free(R);
-  if (O) EC_POINT_free(O);
-  if (Q) EC_POINT_free(Q);
+  vorn::ec_point Q(EC_POINT_new(group));
+  if (!Q) return -2;
+  const int n = EC_GROUP_get_degree(group);
+  if (!BN_bin2bn(msg, msglen, e)) return -1;
+  if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) return -1;
+  if (!BN_set_word(zero, 0)) return -1;
+  if (!BN_mod_sub(e, zero, e, order, ctx)) return -1;
+  if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) return -1;
+  if (!BN_mod_mul(sor, s, rr, order, ctx)) return -1;
+  if (!BN_mod_mul(eor, e, rr, order, ctx)) return -1;
+  if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) return -2;
+  // The point at infinity is no key, and would encode as the empty key's zero bytes.
+  if (EC_POINT_is_at_infinity(group, Q)) return 0;
+  if (!EC_KEY_set_public_key(eckey, Q)) return -2;
+  return 1;
+}
+
+}  // namespace
+
+int ECDSA_SIG_recover_key_GFp(EC_KEY* eckey, ECDSA_SIG* ecsig, const unsigned char* msg, int msglen,
+                              int recid, int check) {
+  if (!eckey) VORN_THROW_EXCEPTION(vorn::exception, "null key");
+  const int ret = recover_key(eckey, ecsig, msg, msglen, recid, check);
   // Failed steps leave reasons in the queue that belong to no caller.
   if (ret != 1) ERR_clear_error();
   return ret;
@@ -165,13 +102,13 @@ public_key::public_key(const compact_signature& c, const vorn::sha256& digest, b
     VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
 
   vorn::ecdsa_sig sig(ECDSA_SIG_new());
-  BIGNUM* r = BN_bin2bn(&c[1], 32, nullptr);
-  BIGNUM* s = BN_bin2bn(&c[33], 32, nullptr);
-  if (!sig || !r || !s || !ECDSA_SIG_set0(sig, r, s)) {
-    BN_free(r);
-    BN_free(s);
+  vorn::ssl_bignum r_owned(BN_bin2bn(&c[1], 32, nullptr));
+  vorn::ssl_bignum s_owned(BN_bin2bn(&c[33], 32, nullptr));
+  if (!sig || !r_owned || !s_owned || !ECDSA_SIG_set0(sig, r_owned, s_owned))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to reconstruct public key from signature");
-  }
+  // The signature owns both numbers from here on.
+  r_owned.release();
+  const BIGNUM* s = s_owned.release();
 
   my->_key = new_p256_key();
   if (!my->_key)
@@ -204,7 +141,7 @@ int recovery_id_of(const EC_GROUP* group, const BIGNUM* n, const BIGNUM* r, cons
                    const vorn::sha256& digest, const EC_POINT* pub) {
   vorn::bn_ctx ctx(BN_CTX_new());
   if (!ctx) return -1;
-  BN_CTX_start(ctx);
+  const ctx_frame frame(ctx);
   BIGNUM* e = BN_CTX_get(ctx);
   BIGNUM* sinv = BN_CTX_get(ctx);
   BIGNUM* u1 = BN_CTX_get(ctx);
@@ -224,7 +161,6 @@ int recovery_id_of(const EC_GROUP* group, const BIGNUM* n, const BIGNUM* r, cons
       recid = 2 + parity;
     }
   }
-  BN_CTX_end(ctx);
   ERR_clear_error();
   return recid;
 }

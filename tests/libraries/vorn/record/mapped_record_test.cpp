@@ -16,13 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <failure.hpp>
 #include <testdata.hpp>
 #include <vorn/exception.hpp>
 
-namespace vorn::detail {
-// The module's write call for the zero fill, replaceable by tests.
-extern ssize_t (*mapped_record_writev)(int, const iovec*, int);
-}  // namespace vorn::detail
+// The linker sends the module's writev calls here (--wrap=writev): a test that sets
+// `writev_hook` decides what the zero fill's writes do; __real_writev is the system's.
+extern "C" ssize_t __real_writev(int fd, const iovec* chunks, int n);
+namespace {
+ssize_t (*writev_hook)(int, const iovec*, int) = nullptr;
+}  // namespace
+extern "C" ssize_t __wrap_writev(int fd, const iovec* chunks, int n) {
+  return writev_hook ? writev_hook(fd, chunks, n) : __real_writev(fd, chunks, n);
+}
 
 namespace fs = std::filesystem;
 using vorn::detail::mapped_record_base;
@@ -43,7 +49,7 @@ std::string mapped_bytes(const mapped_record_base& r) {
   return std::string(static_cast<const char*>(r.data()), r.size());
 }
 
-std::string first_message(const vorn::exception& e) { return e.get_log().front().get_message(); }
+using vorn::testing::first_message;
 
 // Whether the error's message names `p` and gives `reason`; prints the message when not.
 bool names_path_and_reason(const vorn::exception& e, const fs::path& p, const char* reason) {
@@ -69,6 +75,11 @@ int in_child(const std::function<int()>& body) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// Puts the system's writev back when a test that hooked it ends.
+struct restore_writev {
+  ~restore_writev() { writev_hook = nullptr; }
+};
 
 class MappedRecord : public ::testing::Test {
  protected:
@@ -116,15 +127,13 @@ TEST_F(MappedRecord, NewFileIsExactlyTheRecordInZeros) {
 TEST_F(MappedRecord, FillRetriesAWriteInterruptedBySignal) {
   static int calls, interrupt_call;
   static size_t written;
-  struct restore {
-    ~restore() { vorn::detail::mapped_record_writev = ::writev; }
-  } restore_writev;
-  vorn::detail::mapped_record_writev = [](int fd, const iovec* chunks, int n) -> ssize_t {
+  const restore_writev restore;
+  writev_hook = [](int fd, const iovec* chunks, int n) -> ssize_t {
     if (++calls == interrupt_call) {
       errno = EINTR;
       return -1;
     }
-    ssize_t w = ::writev(fd, chunks, n);
+    ssize_t w = __real_writev(fd, chunks, n);
     if (w > 0) written += static_cast<size_t>(w);
     return w;
   };
@@ -143,6 +152,33 @@ TEST_F(MappedRecord, FillRetriesAWriteInterruptedBySignal) {
     EXPECT_EQ(vorn::testing::read_file(p), std::string(size, '\0'));
     EXPECT_EQ(mapped_bytes(r), std::string(size, '\0'));
   }
+}
+
+// A write that reports 0 bytes made no progress (a full device does this): the open throws
+// and the object holds no record. Counted as progress, the fill would go on for ever; the
+// hook gives up with another error after a few calls, so that such a fault fails here.
+TEST_F(MappedRecord, AWriteOfNothingFailsTheOpenAndLeavesNoRecord) {
+  static int calls;
+  calls = 0;
+  const restore_writev restore;
+  writev_hook = [](int, const iovec*, int) -> ssize_t {
+    if (++calls > 3) {
+      errno = EIO;
+      return -1;
+    }
+    return 0;
+  };
+  fs::path p = dir / "rec";
+  mapped_record_base r;
+  try {
+    r.open(p, 4096, false);
+    ADD_FAILURE() << "open did not throw";
+  } catch (const vorn::exception& e) {
+    EXPECT_TRUE(names_path_and_reason(e, p, "No space left on device"));
+  }
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r.size(), 0u);
+  EXPECT_EQ(r.data(), nullptr);
 }
 
 TEST_F(MappedRecord, FileOfTheRightSizeIsTheRecord) {

@@ -103,7 +103,7 @@ TEST(K1SharedSecret, RefusesEmptyKeysAndBadInputs) {
   const private_key at_order = private_key::regenerate(detail::get_curve_order());
   expect_assert([&] { (void)at_order.get_shared_secret(pub); }, mul_call, "get_shared_secret");
   const public_key off_curve(
-      bytes_of<char, 33>("020000000000000000000000000000000000000000000000000000000000000005"));
+      array_of<33>("020000000000000000000000000000000000000000000000000000000000000005"));
   expect_assert([&] { (void)a.get_shared_secret(off_curve); }, mul_call, "get_shared_secret");
 }
 

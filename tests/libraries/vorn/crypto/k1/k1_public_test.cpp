@@ -21,11 +21,11 @@ const char* const generator_uncompressed =
     "483ada7726a3c4655da4fbfc0e1108a8fd17b448a68554199c47d08ffb10d4b8";
 const char* const n_hex = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
 
-public_key g() { return public_key(bytes_of<char, 33>(generator)); }
+public_key g() { return public_key(array_of<33>(generator)); }
 // 33 bytes that are no curve point: X = 5 has no Y on secp256k1.
 public_key not_a_point() {
   return public_key(
-      bytes_of<char, 33>("020000000000000000000000000000000000000000000000000000000000000005"));
+      array_of<33>("020000000000000000000000000000000000000000000000000000000000000005"));
 }
 
 const std::string recover_call =
@@ -60,9 +60,9 @@ TEST(K1PublicKey, EmptyKeyIsRefusedByEveryEncoding) {
 TEST(K1PublicKey, AnyNonZeroBytesAreValidUntilACurveOperation) {
   const public_key k = not_a_point();
   EXPECT_TRUE(k.valid());
-  EXPECT_EQ(hex(k.serialize()),
-            hex(bytes_of<char, 33>(
-                "020000000000000000000000000000000000000000000000000000000000000005")));
+  EXPECT_EQ(
+      hex(k.serialize()),
+      hex(array_of<33>("020000000000000000000000000000000000000000000000000000000000000005")));
   EXPECT_EQ(public_key::from_key_data(k.serialize()), k);
   expect_assert([&] { (void)k.serialize_ecc_point(); }, decompress_call, "serialize_ecc_point");
   expect_assert([&] { (void)k.add(vorn::sha256::hash("t")); }, tweak_add_call, "add");
@@ -70,7 +70,7 @@ TEST(K1PublicKey, AnyNonZeroBytesAreValidUntilACurveOperation) {
 
 TEST(K1PublicKey, UncompressedFormRoundTripsForBothParities) {
   EXPECT_EQ(hex(g().serialize_ecc_point()), generator_uncompressed);
-  EXPECT_EQ(public_key(bytes_of<char, 65>(generator_uncompressed)), g());
+  EXPECT_EQ(public_key(array_of<65>(generator_uncompressed)), g());
   bool seen[2] = {false, false};
   for (int i = 0; !(seen[0] && seen[1]); ++i) {
     const public_key k =
@@ -84,13 +84,13 @@ TEST(K1PublicKey, UncompressedFormRoundTripsForBothParities) {
 }
 
 TEST(K1PublicKey, UncompressedConstructorRefusesNonPoints) {
-  public_key_point_data zero_first = bytes_of<char, 65>(generator_uncompressed);
+  public_key_point_data zero_first = array_of<65>(generator_uncompressed);
   zero_first[0] = 0;
   EXPECT_FALSE(public_key(zero_first).valid());
 
-  public_key_point_data off_curve = bytes_of<char, 65>(generator_uncompressed);
+  public_key_point_data off_curve = array_of<65>(generator_uncompressed);
   off_curve[64] ^= 1;
-  public_key_point_data compressed_tag = bytes_of<char, 65>(generator_uncompressed);
+  public_key_point_data compressed_tag = array_of<65>(generator_uncompressed);
   compressed_tag[0] = 2;
   for (const auto& bad : {off_curve, compressed_tag})
     expect_assert([&] { public_key k(bad); }, "key: ", "public_key");
@@ -138,7 +138,7 @@ TEST(K1Recovery, CanonicalFlagAndUnrecoverableSignatures) {
   compact_signature zero_r = sig;
   for (int i = 1; i <= 32; ++i) zero_r[i] = 0;
   compact_signature r_is_n = sig;
-  auto n = bytes_of<unsigned char, 32>(n_hex);
+  auto n = array_of<32, unsigned char>(n_hex);
   std::memcpy(r_is_n.begin() + 1, n.begin(), 32);
   compact_signature zero_s = sig;
   for (int i = 33; i <= 64; ++i) zero_s[i] = 0;

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 
+#include <arrays.hpp>
 #include <vorn/crypto/k1.hpp>
 #include <vorn/exception.hpp>
 #include <wycheproof.hpp>
@@ -18,15 +19,7 @@ using vorn::ecc::compact_signature;
 using vorn::ecc::private_key;
 using vorn::ecc::public_key;
 namespace wycheproof = vorn::testing::wycheproof;
-
-/// The array holding `b`, which must have exactly N bytes.
-template <size_t N>
-vorn::array<char, N> array_of(const std::vector<unsigned char>& b) {
-  EXPECT_EQ(b.size(), N);
-  vorn::array<char, N> a;
-  std::memcpy(a.data, b.data(), std::min(b.size(), N));
-  return a;
-}
+using vorn::testing::array_of;
 
 /// Whether some recovery id recovers `expected` from r || s and the digest.
 bool recovers(const std::vector<unsigned char>& rs, const vorn::sha256& digest,

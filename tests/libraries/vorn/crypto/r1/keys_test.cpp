@@ -46,7 +46,7 @@ TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
   r1::public_key_data no_x;
   no_x[0] = 0x02;
   BN_bn2binpad(x_off_curve(), reinterpret_cast<unsigned char*>(no_x.data + 1), 32);
-  r1::public_key_data compressed_g = to_array<33>(unhex(generator_compressed));
+  r1::public_key_data compressed_g = array_of<33>(unhex(generator_compressed));
 
   std::vector<std::pair<std::string, std::function<void()>>> cases;
   for (unsigned char prefix : {0x04, 0x01, 0xff}) {
@@ -92,8 +92,8 @@ TEST(R1Keys, EncodingsRoundTrip) {
     EXPECT_EQ(r1::public_key(compressed).serialize_ecc_point(), point);
     EXPECT_EQ(key.serialize(), compressed);
   }
-  EXPECT_EQ(r1::public_key(to_array<33>(unhex(generator_compressed))).serialize(),
-            to_array<33>(unhex(generator_compressed)));
+  EXPECT_EQ(r1::public_key(array_of<33>(unhex(generator_compressed))).serialize(),
+            array_of<33>(unhex(generator_compressed)));
 }
 
 TEST(R1Keys, TextForm) {
@@ -155,7 +155,7 @@ TEST(R1Keys, SecretsRegenerateTheirKeys) {
   vorn::sha256 one = to_digest(bn("1"));
   r1::private_key small = r1::private_key::regenerate(one);
   EXPECT_EQ(small.get_secret(), one);
-  EXPECT_EQ(small.get_public_key().serialize(), to_array<33>(unhex(generator_compressed)));
+  EXPECT_EQ(small.get_public_key().serialize(), array_of<33>(unhex(generator_compressed)));
 
   vorn::sha256 short_secret =
       to_digest(bn("00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff00"));

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the secp256r1 tests: curve constants, fixtures built with OpenSSL
-// directly, and the first message of an expected exception.
+// directly, and the shared test helpers they use.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +15,8 @@
 #include <vorn/crypto/r1.hpp>
 #include <vorn/exception.hpp>
 
+#include <arrays.hpp>
+#include <failure.hpp>
 #include <hex.hpp>
 
 // The module's internal functions, tested directly.
@@ -71,14 +73,10 @@ inline bn from_bytes(const void* p, size_t len) {
   return n;
 }
 
+using vorn::testing::array_of;
+using vorn::testing::fill;
+using vorn::testing::thrown;
 using vorn::testing::unhex;
-
-template <size_t N>
-vorn::array<char, N> to_array(const std::vector<unsigned char>& bytes) {
-  vorn::array<char, N> a;
-  if (!bytes.empty()) std::memcpy(a.data, bytes.data(), std::min(N, bytes.size()));
-  return a;
-}
 
 /// The compact signature with header `h` and the numbers r and s.
 inline r1::compact_signature compact(int h, const BIGNUM* r, const BIGNUM* s) {
@@ -87,21 +85,6 @@ inline r1::compact_signature compact(int h, const BIGNUM* r, const BIGNUM* s) {
   BN_bn2binpad(r, &c[1], 32);
   BN_bn2binpad(s, &c[33], 32);
   return c;
-}
-
-/// The format of the first log message of the `Ex` that `f` throws, or a note that it threw
-/// nothing or something else. `messages`, when given, receives the number of log messages.
-template <typename Ex = vorn::exception>
-std::string thrown(const std::function<void()>& f, size_t* messages = nullptr) {
-  try {
-    f();
-  } catch (const Ex& e) {
-    if (messages) *messages = e.get_log().size();
-    return e.get_log().empty() ? "<no message>" : e.get_log().front().get_format();
-  } catch (const std::exception& e) {
-    return std::string("<other exception: ") + e.what() + ">";
-  }
-  return "<nothing thrown>";
 }
 
 }  // namespace r1_test

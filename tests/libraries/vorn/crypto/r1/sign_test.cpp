@@ -184,64 +184,97 @@ TEST(R1Sign, RecoveryIdIsTheFirstThatReproducesTheKey) {
   }
 }
 
-TEST(R1Sign, RecoveryIdsTwoAndThreeForANoncePointBeyondTheOrder) {
-  // A nonce point R whose x lies in [n, p): r = x - n. For any s and digest e, (r, s) is a
-  // signature of e by Q = r⁻¹(s·R − e·G).
+/// A signature (r, s) of `digest` made on purpose, with its nonce point R at x = r + j·n
+/// (j = 0 or 1) and a y of the given parity, so that its recovery id is 2j + parity; `q` is
+/// the key it belongs to, Q = r⁻¹(s·R − e·G), compressed. r is the smallest value above 0
+/// for which such a point exists; for j = 1, that puts R.x in [n, p).
+struct made_signature {
+  bn r;
+  bn s{"1234567890abcdef"};
+  vorn::sha256 digest = vorn::sha256::hash("beyond");
+  r1::public_key_data q;
+};
+made_signature signature_with_nonce_at(int j, int parity) {
   vorn::bn_ctx ctx(BN_CTX_new());
   const bn n = order();
-  bn x(n);
+  made_signature m;
+  bn x;
+  BN_set_word(x, 0);
+  if (j) BN_copy(x, n);
   vorn::ec_point R(EC_POINT_new(group()));
-  for (int parity = 0; parity < 2; ++parity) {
-    BN_add_word(x, 1);
-    while (!EC_POINT_set_compressed_coordinates(group(), R, x, parity, ctx)) BN_add_word(x, 1);
-    ERR_clear_error();
-    bn r;
-    BN_sub(r, x, n);
-    bn s("1234567890abcdef");
-    vorn::sha256 digest = vorn::sha256::hash("beyond");
-    bn e = from_bytes(digest.data(), 32);
-    bn rinv, u1, u2;
-    BN_mod_inverse(rinv, r, n, ctx);
-    BN_mod_mul(u2, s, rinv, n, ctx);
-    BN_mod_mul(u1, e, rinv, n, ctx);
-    BN_mod_sub(u1, n, u1, n, ctx);
-    vorn::ec_point Q(EC_POINT_new(group()));
-    EC_POINT_mul(group(), Q, u1, R, u2, ctx);
-    r1::public_key_data q;
-    EC_POINT_point2oct(group(), Q, POINT_CONVERSION_COMPRESSED,
-                       reinterpret_cast<unsigned char*>(q.data), q.size(), ctx);
+  do BN_add_word(x, 1);
+  while (!EC_POINT_set_compressed_coordinates(group(), R, x, parity, ctx));
+  ERR_clear_error();
+  if (j) {
+    BN_sub(m.r, x, n);
+  } else {
+    BN_copy(m.r, x);
+  }
+  const bn e = from_bytes(m.digest.data(), 32);
+  bn rinv, u1, u2;
+  BN_mod_inverse(rinv, m.r, n, ctx);
+  BN_mod_mul(u2, m.s, rinv, n, ctx);
+  BN_mod_mul(u1, e, rinv, n, ctx);
+  BN_mod_sub(u1, n, u1, n, ctx);
+  vorn::ec_point Q(EC_POINT_new(group()));
+  EC_POINT_mul(group(), Q, u1, R, u2, ctx);
+  EC_POINT_point2oct(group(), Q, POINT_CONVERSION_COMPRESSED,
+                     reinterpret_cast<unsigned char*>(m.q.data), m.q.size(), ctx);
+  return m;
+}
 
-    vorn::ecdsa_sig sig(ECDSA_SIG_new());
-    ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(s));
-    vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
-    r1::compact_signature c = r1::signature_from_ecdsa(k, q, sig, digest);
+vorn::ecdsa_sig ecdsa_of(const BIGNUM* r, const BIGNUM* s) {
+  ECDSA_SIG* sig = ECDSA_SIG_new();
+  ECDSA_SIG_set0(sig, BN_dup(r), BN_dup(s));
+  return vorn::ecdsa_sig(sig);
+}
+
+TEST(R1Sign, RecoveryIdsTwoAndThreeForANoncePointBeyondTheOrder) {
+  vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
+  for (int parity = 0; parity < 2; ++parity) {
+    SCOPED_TRACE(parity);
+    const made_signature m = signature_with_nonce_at(1, parity);
+    ASSERT_LT(BN_num_bits(m.r), 64);
+    // With the key's point: the id from the nonce point rebuilt once.
+    vorn::ecdsa_sig sig = ecdsa_of(m.r, m.s);
+    r1::compact_signature c = r1::signature_from_ecdsa(k, m.q, sig, m.digest);
     EXPECT_EQ(c[0], 31 + 2 + parity);
-    EXPECT_EQ(first_recovering_id(c, digest, q), 2 + parity);
-    EXPECT_EQ(r1::public_key(c, digest, true).serialize(), q);
+    EXPECT_EQ(first_recovering_id(c, m.digest, m.q), 2 + parity);
+    EXPECT_EQ(r1::public_key(c, m.digest, true).serialize(), m.q);
+    // With the encoding alone: the trial search, which must go on to ids 2 and 3.
+    vorn::ecdsa_sig by_trial = ecdsa_of(m.r, m.s);
+    EXPECT_EQ(r1::detail::signature_from_ecdsa(k, nullptr, &m.q, by_trial, m.digest), c);
   }
 }
 
 TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
-  // r + n names the same scalar, but no nonce point has that x: only the trial search can
-  // tell, and it finds nothing.
+  vorn::ec_key k(EC_KEY_new_by_curve_name(NID_X9_62_prime256v1));
+  for (int parity = 0; parity < 2; ++parity) {
+    SCOPED_TRACE(parity);
+    // r + n names the same scalar as r, but the nonce point has x = r: no point with x = r + n
+    // is the one that signed, and the trial search finds nothing.
+    const made_signature low = signature_with_nonce_at(0, parity);
+    bn r_plus_n;
+    BN_add(r_plus_n, low.r, order());
+    vorn::ecdsa_sig shifted = ecdsa_of(r_plus_n, low.s);
+    EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, low.q, shifted, low.digest); }),
+              "unable to construct recoverable key");
+    // A nonce point at x = r + n, given as r + n itself: the trial finds it at id 0 or 1,
+    // and the compact form keeps r + n.
+    const made_signature high = signature_with_nonce_at(1, parity);
+    bn x;
+    BN_add(x, high.r, order());
+    vorn::ecdsa_sig as_x = ecdsa_of(x, high.s);
+    const r1::compact_signature c = r1::signature_from_ecdsa(k, high.q, as_x, high.digest);
+    EXPECT_EQ(c[0], 31 + parity);
+    EXPECT_EQ(BN_cmp(from_bytes(&c[1], 32), x), 0);
+    EXPECT_EQ(r1::public_key(c, high.digest, true).serialize(), high.q);
+  }
   r1::private_key key = r1::private_key::generate();
   vorn::sha256 digest = vorn::sha256::hash("range");
   vorn::ecdsa_sig sig = raw_signature(key, digest, false);
-  const BIGNUM* r = nullptr;
   const BIGNUM* s = nullptr;
-  ECDSA_SIG_get0(sig, &r, &s);
-  bn r_plus_n;
-  BN_add(r_plus_n, r, order());
-  vorn::ec_key k = signer(key);
-  if (BN_num_bits(r_plus_n) <= 256) {
-    vorn::ecdsa_sig shifted(ECDSA_SIG_new());
-    ECDSA_SIG_set0(shifted, BN_dup(r_plus_n), BN_dup(s));
-    EXPECT_EQ(thrown([&] {
-                (void)r1::signature_from_ecdsa(k, key.get_public_key().serialize(), shifted,
-                                               digest);
-              }),
-              "unable to construct recoverable key");
-  }
+  ECDSA_SIG_get0(sig, nullptr, &s);
   // More than 256 bits: refused before the signature is touched.
   bn big("1" + std::string(64, '0'));
   vorn::ecdsa_sig oversized(ECDSA_SIG_new());

@@ -19,7 +19,7 @@ vorn::sha256 message_digest(const test_case& t) {
                             static_cast<uint32_t>(t.msg.size()));
 }
 
-r1::public_key group_key(const test_group& g) { return r1::public_key(to_array<65>(g.public_key)); }
+r1::public_key group_key(const test_group& g) { return r1::public_key(array_of<65>(g.public_key)); }
 
 TEST(R1Wycheproof, DerSignaturesThroughVerify) {
   VORN_REQUIRE_TESTDATA(file, "wycheproof", "ecdsa_secp256r1_sha256_test.json");
@@ -30,7 +30,7 @@ TEST(R1Wycheproof, DerSignaturesThroughVerify) {
     bool verified = false;
     if (t.sig.size() <= sizeof(r1::der_signature)) {
       r1::public_key key = group_key(g);
-      verified = key.verify(message_digest(t), to_array<72>(t.sig));
+      verified = key.verify(message_digest(t), array_of<72>(t.sig, fill::zero_pad));
     }
     accepted += verified;
     EXPECT_EQ(verified, t.result == "valid") << t.describe();
@@ -93,9 +93,9 @@ TEST(R1Wycheproof, EcdhThroughTheDecodersAndSharedSecret) {
     try {
       r1::public_key other;
       if (point.size() == 65) {
-        other = r1::public_key(to_array<65>(point));
+        other = r1::public_key(array_of<65>(point));
       } else if (point.size() == 33) {
-        other = r1::public_key(to_array<33>(point));
+        other = r1::public_key(array_of<33>(point));
       } else {
         throw std::length_error("an encoded point has 33 or 65 bytes");
       }

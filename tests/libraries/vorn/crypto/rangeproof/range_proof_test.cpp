@@ -8,27 +8,17 @@
 #include <vorn/crypto/range_proof.hpp>
 #include <vorn/exception.hpp>
 
+#include <failure.hpp>
+
 namespace {
 
 using namespace vorn::ecc;
+using vorn::testing::expect_assert;
 
 blind_factor_type factor(unsigned char fill) {
   blind_factor_type f;
   std::memset(f.data(), fill, f.data_size());
   return f;
-}
-
-// Runs `f`, which must throw vorn::assert_exception from `method` with `format`.
-template <typename F>
-void expect_assert(F f, const std::string& method, const std::string& format) {
-  try {
-    f();
-    ADD_FAILURE() << method << " did not throw";
-  } catch (const vorn::assert_exception& e) {
-    ASSERT_FALSE(e.get_log().empty());
-    EXPECT_EQ(e.get_log().front().get_format(), format);
-    EXPECT_EQ(e.get_log().front().get_context().method(), method);
-  }
 }
 
 TEST(RangeProof, CommitmentsAreDeterministicAndBalance) {
@@ -44,12 +34,14 @@ TEST(RangeProof, CommitmentsAreDeterministicAndBalance) {
   EXPECT_FALSE(verify_sum({blind(b1, 3), blind(b2, 4)}, {blind(b12, 8)}, 0));
   EXPECT_TRUE(verify_sum({blind(b1, 3), blind(b2, 4)}, {blind(b12, 8)}, -1));
 
-  expect_assert([] { (void)blind(blind_factor_type(), 0); }, "blind",
+  expect_assert([] { (void)blind(blind_factor_type(), 0); },
                 "secp256k1_pedersen_commit( detail::_get_context(), (unsigned char*)&result, "
-                "(unsigned char*)&blind, value ): ");
-  expect_assert([&] { (void)blind_sum({b1}, 2); }, "blind_sum",
+                "(unsigned char*)&blind, value ): ",
+                "blind");
+  expect_assert([&] { (void)blind_sum({b1}, 2); },
                 "secp256k1_pedersen_blind_sum( detail::_get_context(), (unsigned char*)&result, "
-                "blinds.data(), blinds_in.size(), non_neg ): ");
+                "blinds.data(), blinds_in.size(), non_neg ): ",
+                "blind_sum");
 }
 
 TEST(RangeProof, SignVerifyRewindAndInfo) {
@@ -82,22 +74,24 @@ TEST(RangeProof, SignVerifyRewindAndInfo) {
       [&] {
         (void)verify_range_proof_rewind(b_out, v_out, message, factor(0x45), lo, hi, c, proof);
       },
-      "verify_range_proof_rewind",
       "secp256k1_rangeproof_rewind( detail::_get_context(), (unsigned char*)&blind_out, "
       "&value_out, "
       "(unsigned char*)msg, &mlen, (const unsigned char*)&nonce, &min_val, &max_val, "
-      "(const unsigned char*)&commit, (const unsigned char*)proof.data(), proof.size() ): ");
-  expect_assert([] { (void)range_get_info({}); }, "range_get_info",
+      "(const unsigned char*)&commit, (const unsigned char*)proof.data(), proof.size() ): ",
+      "verify_range_proof_rewind");
+  expect_assert([] { (void)range_get_info({}); },
                 "secp256k1_rangeproof_info( detail::_get_context(), (int*)&result.exp, "
                 "(int*)&result.mantissa, "
                 "(uint64_t*)&result.min_value, (uint64_t*)&result.max_value, (const unsigned "
                 "char*)proof.data(), "
-                "(int)proof.size() ): ");
-  expect_assert([&] { (void)range_proof_sign(1235, c, b, nonce, 0, 0, 1234); }, "range_proof_sign",
+                "(int)proof.size() ): ",
+                "range_get_info");
+  expect_assert([&] { (void)range_proof_sign(1235, c, b, nonce, 0, 0, 1234); },
                 "secp256k1_rangeproof_sign( detail::_get_context(), (unsigned char*)proof.data(), "
                 "&proof_len, "
                 "min_value, (const unsigned char*)&commit, (const unsigned char*)&commit_blind, "
-                "(const unsigned char*)&nonce, base10_exp, min_bits, actual_value ): ");
+                "(const unsigned char*)&nonce, base10_exp, min_bits, actual_value ): ",
+                "range_proof_sign");
 }
 
 TEST(RangeProof, SixtyFourBitProofFitsItsBuffer) {
