@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -255,28 +256,41 @@ std::vector<k1::commitment_type> read_commitments(py::iterable items, const char
   return out;
 }
 
+// A public key of either curve from its 33 compressed or 65 uncompressed bytes.
+template <typename Key>
+Key public_from_bytes(py::handle obj) {
+  const std::string b = read_bytes(obj, "data");
+  if (b.size() == 33) {
+    vorn::array<char, 33> d;
+    std::memcpy(d.data, b.data(), 33);
+    return Key(d);
+  }
+  if (b.size() == 65) {
+    vorn::array<char, 65> d;
+    std::memcpy(d.data, b.data(), 65);
+    return Key(d);
+  }
+  throw_value_error("data must be 33 bytes (compressed) or 65 (uncompressed), not " +
+                    std::to_string(b.size()));
+}
+
+// The compressed or uncompressed bytes of a public key of either curve.
+template <typename Key>
+py::bytes public_bytes(const Key& k, bool compressed) {
+  if (compressed) {
+    const auto d = k.serialize();
+    return to_bytes(d.data, sizeof d.data);
+  }
+  const auto d = k.serialize_ecc_point();
+  return to_bytes(d.data, sizeof d.data);
+}
+
 // --- K1 -------------------------------------------------------------------------------------
 
 k1::compact_signature read_compact(py::handle obj) {
   k1::compact_signature c;
   read_fixed<65>(obj, "signature", c.data);
   return c;
-}
-
-k1::public_key k1_public_from_bytes(py::handle obj) {
-  const std::string b = read_bytes(obj, "data");
-  if (b.size() == 33) {
-    k1::public_key_data d;
-    std::memcpy(d.data, b.data(), 33);
-    return k1::public_key(d);
-  }
-  if (b.size() == 65) {
-    k1::public_key_point_data d;
-    std::memcpy(d.data, b.data(), 65);
-    return k1::public_key(d);
-  }
-  throw_value_error("data must be 33 bytes (compressed) or 65 (uncompressed), not " +
-                    std::to_string(b.size()));
 }
 
 std::string k1_repr(const k1::public_key& k) {
@@ -290,7 +304,7 @@ void bind_k1(py::module_& m) {
 Made from 33 (compressed) or 65 (uncompressed) bytes, from its base58 text
 (from_text), or by recovery from a signature (recover). Two keys compare
 equal when their compressed bytes are; keys order by those bytes and hash.)")
-      .def(py::init(&k1_public_from_bytes), py::arg("data"),
+      .def(py::init(&public_from_bytes<k1::public_key>), py::arg("data"),
            "The key of 33 or 65 bytes. Raises ValueError for another length, vorn.AssertError "
            "when 65 bytes are no point on the curve. 33 bytes are taken as they are and "
            "checked when a curve operation needs them.")
@@ -321,22 +335,11 @@ equal when their compressed bytes are; keys order by those bytes and hash.)")
       .def_property_readonly("valid", &k1::public_key::valid, "False for the empty key.")
       .def(
           "to_bytes",
-          [](const k1::public_key& k, bool compressed) {
-            if (compressed) {
-              const k1::public_key_data d = k.serialize();
-              return to_bytes(d.data, sizeof d.data);
-            }
-            const k1::public_key_point_data d = k.serialize_ecc_point();
-            return to_bytes(d.data, sizeof d.data);
-          },
+          [](const k1::public_key& k, bool compressed) { return public_bytes(k, compressed); },
           py::kw_only(), py::arg("compressed") = true,
           "The 33 compressed or 65 uncompressed bytes. Raises vorn.AssertError for the empty "
           "key (and, uncompressed, for bytes that are no point).")
-      .def("__bytes__",
-           [](const k1::public_key& k) {
-             const k1::public_key_data d = k.serialize();
-             return to_bytes(d.data, sizeof d.data);
-           })
+      .def("__bytes__", [](const k1::public_key& k) { return public_bytes(k, true); })
       .def("to_text", py::overload_cast<>(&k1::public_key::to_base58, py::const_),
            "The base58 text with its checksum. Raises vorn.AssertError for the empty key.")
       .def("__str__", py::overload_cast<>(&k1::public_key::to_base58, py::const_))
@@ -467,22 +470,6 @@ std::unique_ptr<r1_private> r1_priv(r1::private_key k) {
   return std::make_unique<r1_private>(std::move(k));
 }
 
-r1::public_key r1_public_from_bytes(py::handle obj) {
-  const std::string b = read_bytes(obj, "data");
-  if (b.size() == 33) {
-    r1::public_key_data d;
-    std::memcpy(d.data, b.data(), 33);
-    return r1::public_key(d);
-  }
-  if (b.size() == 65) {
-    r1::public_key_point_data d;
-    std::memcpy(d.data, b.data(), 65);
-    return r1::public_key(d);
-  }
-  throw_value_error("data must be 33 bytes (compressed) or 65 (uncompressed), not " +
-                    std::to_string(b.size()));
-}
-
 // The DER signature without the zero bytes that pad it to 72.
 py::bytes der_out(const r1::der_signature& sig) {
   const auto* p = reinterpret_cast<const unsigned char*>(sig.data);
@@ -497,10 +484,11 @@ void bind_r1(py::module_& m) {
 Made from 33 (compressed) or 65 (uncompressed) bytes, from its base58 text
 (from_text), or by recovery from a compact signature (recover). The C++ key
 has no comparison, so neither has this one: compare bytes(key).)")
-      .def(py::init([](py::handle data) { return r1_pub(r1_public_from_bytes(data)); }),
-           py::arg("data"),
-           "The key of 33 or 65 bytes; a first byte of 0 gives the empty key. Raises ValueError "
-           "for another length, vorn.Error when the bytes are no point.")
+      .def(
+          py::init([](py::handle data) { return r1_pub(public_from_bytes<r1::public_key>(data)); }),
+          py::arg("data"),
+          "The key of 33 or 65 bytes; a first byte of 0 gives the empty key. Raises ValueError "
+          "for another length, vorn.Error when the bytes are no point.")
       .def_static(
           "from_text",
           [](const std::string& text) { return r1_pub(r1::public_key::from_base58(text)); },
@@ -534,20 +522,14 @@ has no comparison, so neither has this one: compare bytes(key).)")
           "to_bytes",
           [](r1_public& k, bool compressed) {
             std::lock_guard<std::mutex> g(k.lock);
-            if (compressed) {
-              const r1::public_key_data d = k.key.serialize();
-              return to_bytes(d.data, sizeof d.data);
-            }
-            const r1::public_key_point_data d = k.key.serialize_ecc_point();
-            return to_bytes(d.data, sizeof d.data);
+            return public_bytes(k.key, compressed);
           },
           py::kw_only(), py::arg("compressed") = true,
           "The 33 compressed or 65 uncompressed bytes (all zero for the empty key).")
       .def("__bytes__",
            [](r1_public& k) {
              std::lock_guard<std::mutex> g(k.lock);
-             const r1::public_key_data d = k.key.serialize();
-             return to_bytes(d.data, sizeof d.data);
+             return public_bytes(k.key, true);
            })
       .def(
           "to_text",
@@ -971,31 +953,22 @@ void bind_name(py::module_& m) {
       py::arg("text"), "True when `text` encodes exactly.");
 }
 
+// The digest of a bytes-like argument, with digest type H.
+template <typename H>
+py::bytes digest_of(py::handle data) {
+  const std::string b = read_bytes(data, "data");
+  if (b.size() > UINT32_MAX) throw_value_error("data must be shorter than 4 GiB");
+  const H h = H::hash(b.data(), static_cast<uint32_t>(b.size()));
+  return to_bytes(h.data(), h.data_size());
+}
+
 void bind_hashes(py::module_& m) {
-  m.def(
-      "sha256",
-      [](py::handle data) {
-        const std::string b = read_bytes(data, "data");
-        const vorn::sha256 h(b.data(), b.size());
-        return to_bytes(h.data(), h.data_size());
-      },
-      py::arg("data"), "The 32-byte SHA-256 of bytes-like `data`.");
-  m.def(
-      "sha512",
-      [](py::handle data) {
-        const std::string b = read_bytes(data, "data");
-        const vorn::sha512 h = vorn::sha512::hash(b.data(), static_cast<uint32_t>(b.size()));
-        return to_bytes(h.data(), h.data_size());
-      },
-      py::arg("data"), "The 64-byte SHA-512 of bytes-like `data`.");
-  m.def(
-      "ripemd160",
-      [](py::handle data) {
-        const std::string b = read_bytes(data, "data");
-        const vorn::ripemd160 h = vorn::ripemd160::hash(b.data(), static_cast<uint32_t>(b.size()));
-        return to_bytes(h.data(), h.data_size());
-      },
-      py::arg("data"), "The 20-byte RIPEMD-160 of bytes-like `data`.");
+  m.def("sha256", &digest_of<vorn::sha256>, py::arg("data"),
+        "The 32-byte SHA-256 of bytes-like `data`.");
+  m.def("sha512", &digest_of<vorn::sha512>, py::arg("data"),
+        "The 64-byte SHA-512 of bytes-like `data`.");
+  m.def("ripemd160", &digest_of<vorn::ripemd160>, py::arg("data"),
+        "The 20-byte RIPEMD-160 of bytes-like `data`.");
   m.def(
       "to_base58",
       [](py::handle data) {

@@ -1,4 +1,7 @@
-"""How the binding handles errors, misuse, secrets and threads."""
+"""How the binding handles errors, misuse, secrets and threads, and its type stubs."""
+import ast
+import importlib
+import os
 import threading
 
 import pytest
@@ -109,3 +112,23 @@ def test_threads_share_keys(rng):
     for t in threads:
         t.join()
     assert failures == []
+
+
+@pytest.mark.parametrize("module", ["vorn", "vorn.k1", "vorn.r1", "vorn.name"])
+def test_stubs_name_what_the_module_has(module):
+    # The same public names as the module (the submodules aside), and classes with the same
+    # public members.
+    mod = importlib.import_module(module)
+    with open(os.path.splitext(mod.__file__)[0] + ".pyi") as f:
+        stub = ast.parse(f.read())
+    declared = {n.name: n for n in stub.body if isinstance(n, (ast.FunctionDef, ast.ClassDef))}
+    submodules = {"k1", "r1", "name"}
+    public = {n for n in dir(mod) if not n.startswith("_")} - submodules
+    assert public == {n for n in declared if not n.startswith("_")}
+    for name, node in declared.items():
+        if isinstance(node, ast.ClassDef):
+            members = {f.name for f in node.body if isinstance(f, ast.FunctionDef)}
+            cls = getattr(mod, name)
+            assert {m for m in members if not m.startswith("_")} == {
+                m for m in dir(cls) if not m.startswith("_") and m not in dir(Exception)}
+            assert all(hasattr(cls, m) for m in members), name
