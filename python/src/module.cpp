@@ -841,8 +841,8 @@ void bind_commitments(py::module_& m) {
 
 // --- amounts --------------------------------------------------------------------------------
 
-// A FixedReal from an int, a str, a decimal.Decimal or another FixedReal; None when `obj` is
-// none of these, so that operators can answer NotImplemented.
+// A FixedReal from an int, a str, a decimal.Decimal or another FixedReal; None for anything
+// else.
 std::optional<vorn::fixed_real> as_fixed(py::handle obj) {
   if (py::isinstance<vorn::fixed_real>(obj)) return obj.cast<vorn::fixed_real>();
   if (PyLong_Check(obj.ptr()) && !PyBool_Check(obj.ptr())) {
@@ -871,20 +871,31 @@ vorn::fixed_real to_fixed(py::handle obj) {
                    type_name(obj));
 }
 
+bool is_int(py::handle obj) { return PyLong_Check(obj.ptr()) && !PyBool_Check(obj.ptr()); }
+
+// The arithmetic takes a FixedReal or an int on either side, as Decimal does; anything else
+// is NotImplemented, so that Python raises TypeError.
 template <typename Op>
-auto fixed_op(Op op) {
-  return [op](const vorn::fixed_real& a, py::handle b) -> py::object {
-    const auto o = as_fixed(b);
-    if (!o) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    return py::cast(op(a, *o));
+auto fixed_op(Op op, bool reflected) {
+  return [op, reflected](const vorn::fixed_real& a, py::handle b) -> py::object {
+    if (!py::isinstance<vorn::fixed_real>(b) && !is_int(b))
+      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    const vorn::fixed_real o = to_fixed(b);
+    return py::cast(reflected ? op(o, a) : op(a, o));
   };
 }
-template <typename Op>
-auto fixed_rop(Op op) {
+
+// Comparisons with an int are exact for every int, negative and huge ones included.
+auto fixed_compare(int op) {
   return [op](const vorn::fixed_real& a, py::handle b) -> py::object {
-    const auto o = as_fixed(b);
-    if (!o) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-    return py::cast(op(*o, a));
+    py::object left = to_int(a.fixed), right;
+    if (py::isinstance<vorn::fixed_real>(b))
+      right = to_int(b.cast<vorn::fixed_real>().fixed);
+    else if (is_int(b))
+      right = py::reinterpret_borrow<py::object>(b) * py::int_(vorn::fixed_real::scale);
+    else
+      return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+    return py::reinterpret_steal<py::object>(PyObject_RichCompare(left.ptr(), right.ptr(), op));
   };
 }
 
@@ -913,20 +924,20 @@ Values compare but do not hash, as in C++.)")
           "The same value as a decimal.Decimal, exactly.")
       .def("__int__", [](const F& v) { return to_int(v.fixed / vorn::uint128(F::scale)); })
       .def("__bool__", [](const F& v) { return v.fixed != vorn::uint128(0); })
-      .def("__add__", fixed_op([](F a, const F& b) { return a + b; }))
-      .def("__radd__", fixed_rop([](F a, const F& b) { return a + b; }))
-      .def("__sub__", fixed_op([](F a, const F& b) { return a - b; }))
-      .def("__rsub__", fixed_rop([](F a, const F& b) { return a - b; }))
-      .def("__mul__", fixed_op([](F a, const F& b) { return a * b; }))
-      .def("__rmul__", fixed_rop([](F a, const F& b) { return a * b; }))
-      .def("__truediv__", fixed_op([](F a, const F& b) { return a / b; }))
-      .def("__rtruediv__", fixed_rop([](F a, const F& b) { return a / b; }))
-      .def("__eq__", fixed_op([](const F& a, const F& b) { return a == b; }))
-      .def("__ne__", fixed_op([](const F& a, const F& b) { return !(a == b); }))
-      .def("__lt__", fixed_op([](const F& a, const F& b) { return a < b; }))
-      .def("__le__", fixed_op([](const F& a, const F& b) { return a <= b; }))
-      .def("__gt__", fixed_op([](const F& a, const F& b) { return a > b; }))
-      .def("__ge__", fixed_op([](const F& a, const F& b) { return a >= b; }))
+      .def("__add__", fixed_op([](F a, const F& b) { return a + b; }, false))
+      .def("__radd__", fixed_op([](F a, const F& b) { return a + b; }, true))
+      .def("__sub__", fixed_op([](F a, const F& b) { return a - b; }, false))
+      .def("__rsub__", fixed_op([](F a, const F& b) { return a - b; }, true))
+      .def("__mul__", fixed_op([](F a, const F& b) { return a * b; }, false))
+      .def("__rmul__", fixed_op([](F a, const F& b) { return a * b; }, true))
+      .def("__truediv__", fixed_op([](F a, const F& b) { return a / b; }, false))
+      .def("__rtruediv__", fixed_op([](F a, const F& b) { return a / b; }, true))
+      .def("__eq__", fixed_compare(Py_EQ))
+      .def("__ne__", fixed_compare(Py_NE))
+      .def("__lt__", fixed_compare(Py_LT))
+      .def("__le__", fixed_compare(Py_LE))
+      .def("__gt__", fixed_compare(Py_GT))
+      .def("__ge__", fixed_compare(Py_GE))
       .attr("__hash__") = py::none();
 }
 

@@ -19,6 +19,11 @@ def test_fixed_real_arithmetic_text_and_decimal():
     assert FixedReal("1.1234567890123456789").raw == 1123456789012345678  # truncated
     assert FixedReal.from_raw(5).raw == 5 and int(FixedReal("3.99")) == 3
     assert FixedReal(1) < FixedReal("1.000000000000000001") <= 2 and not FixedReal(0)
+    assert FixedReal(0) > -1 and FixedReal(5) < 2**200 and FixedReal(1) != "1"
+    with pytest.raises(TypeError):
+        FixedReal(1) + "1"
+    with pytest.raises(TypeError):
+        FixedReal(1) * 1.5
     # Every text the type writes parses back.
     for text in ["340282366920938463463.374607431768211455", "0.5", "18446744073709551616."]:
         assert str(FixedReal(text)) == text and FixedReal(FixedReal(text).to_decimal()) == FixedReal(text)
