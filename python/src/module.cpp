@@ -33,6 +33,37 @@
 namespace py = pybind11;
 
 namespace {
+// Argument types that take any object, as py::handle does, and are checked by the binding
+// itself (so that a wrong one raises the TypeError or ValueError that names it); they exist
+// for the names that the generated signatures show.
+inline bool any_object(PyObject*) { return true; }
+#define VORN_PYTHON_ARGUMENT(NAME)                        \
+  class NAME : public py::object {                        \
+   public:                                                \
+    PYBIND11_OBJECT_DEFAULT(NAME, py::object, any_object) \
+  }
+VORN_PYTHON_ARGUMENT(buffer_arg);
+VORN_PYTHON_ARGUMENT(secret_bytes);
+VORN_PYTHON_ARGUMENT(int_arg);
+VORN_PYTHON_ARGUMENT(str_arg);
+VORN_PYTHON_ARGUMENT(fixed_arg);
+
+}  // namespace
+
+namespace pybind11::detail {
+#define VORN_PYTHON_ARGUMENT_NAME(NAME, TEXT)      \
+  template <>                                      \
+  struct handle_type_name<NAME> {                  \
+    static constexpr auto name = const_name(TEXT); \
+  }
+VORN_PYTHON_ARGUMENT_NAME(buffer_arg, "bytes | bytearray | memoryview");
+VORN_PYTHON_ARGUMENT_NAME(secret_bytes, "bytes | bytearray");
+VORN_PYTHON_ARGUMENT_NAME(int_arg, "int");
+VORN_PYTHON_ARGUMENT_NAME(str_arg, "str");
+VORN_PYTHON_ARGUMENT_NAME(fixed_arg, "FixedReal | int | str | decimal.Decimal");
+}  // namespace pybind11::detail
+
+namespace {
 
 namespace k1 = vorn::ecc;
 namespace r1 = vorn::crypto::r1;
@@ -180,7 +211,7 @@ py::str wiped_str(std::string&& s) {
 }
 
 // 64 hex digits read as a secret into `out`; the copy of the text made here is wiped.
-void secret_from_hex(py::handle text, held_secret& out) {
+void secret_from_hex(str_arg text, held_secret& out) {
   if (!PyUnicode_Check(text.ptr())) throw_type_error("text must be str, not " + type_name(text));
   Py_ssize_t n = 0;
   const char* p = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
@@ -258,8 +289,8 @@ std::vector<k1::commitment_type> read_commitments(py::iterable items, const char
 
 // A public key of either curve from its 33 compressed or 65 uncompressed bytes.
 template <typename Key>
-Key public_from_bytes(py::handle obj) {
-  const std::string b = read_bytes(obj, "data");
+Key public_from_bytes(buffer_arg data) {
+  const std::string b = read_bytes(data, "data");
   if (b.size() == 33) {
     vorn::array<char, 33> d;
     std::memcpy(d.data, b.data(), 33);
@@ -316,7 +347,7 @@ equal when their compressed bytes are; keys order by those bytes and hash.)")
           "base58.")
       .def_static(
           "recover",
-          [](py::handle signature, py::handle digest, bool canonical) {
+          [](buffer_arg signature, buffer_arg digest, bool canonical) {
             const k1::compact_signature c = read_compact(signature);
             const vorn::sha256 d = read_digest(digest, "digest");
             py::gil_scoped_release unlocked;
@@ -328,7 +359,7 @@ equal when their compressed bytes are; keys order by those bytes and hash.)")
           "signature (unless canonical=False) or when no key matches.")
       .def_static(
           "is_canonical",
-          [](py::handle signature) {
+          [](buffer_arg signature) {
             return k1::public_key::is_canonical(read_compact(signature));
           },
           py::arg("signature"), "True when r and s of the 65-byte signature are canonical.")
@@ -346,7 +377,7 @@ equal when their compressed bytes are; keys order by those bytes and hash.)")
       .def("__repr__", &k1_repr)
       .def(
           "add",
-          [](const k1::public_key& k, py::handle digest) {
+          [](const k1::public_key& k, buffer_arg digest) {
             return k.add(read_digest(digest, "digest"));
           },
           py::arg("digest"),
@@ -354,7 +385,7 @@ equal when their compressed bytes are; keys order by those bytes and hash.)")
           "below the order, the key is empty or no point, or the sum is infinity.")
       .def(
           "child",
-          [](const k1::public_key& k, py::handle offset) {
+          [](const k1::public_key& k, buffer_arg offset) {
             return k.child(read_digest(offset, "offset"));
           },
           py::arg("offset"), "The child key for the 32-byte `offset`. Raises as add.")
@@ -374,7 +405,7 @@ Made from the secret's bytes (bytes or bytearray; wipe=True zeroes a
 bytearray after use), from its 64 hex digits (from_hex), from a seed and an
 offset, or at random (generate). Its repr never shows the secret. Two keys
 compare equal when their secrets are; keys do not hash.)")
-      .def(py::init([](py::handle secret, bool wipe) {
+      .def(py::init([](secret_bytes secret, bool wipe) {
              secret_arg s(secret, "secret", wipe);
              return k1::private_key::regenerate(s.get());
            }),
@@ -385,7 +416,7 @@ compare equal when their secrets are; keys do not hash.)")
       .def_static("generate", &k1::private_key::generate, "A new random key.")
       .def_static(
           "from_hex",
-          [](py::handle text) {
+          [](str_arg text) {
             held_secret s;
             secret_from_hex(text, s);
             return k1::private_key::regenerate(s.value);
@@ -393,7 +424,7 @@ compare equal when their secrets are; keys do not hash.)")
           py::arg("text"), "The key of 64 hex digits. Raises vorn.Error for any other text.")
       .def_static(
           "from_seed",
-          [](py::handle seed, py::handle offset, bool wipe) {
+          [](secret_bytes seed, buffer_arg offset, bool wipe) {
             secret_arg s(seed, "seed", wipe);
             return k1::private_key::generate_from_seed(s.get(), read_digest(offset, "offset"));
           },
@@ -411,7 +442,7 @@ compare equal when their secrets are; keys do not hash.)")
                              "secret not below the order.")
       .def(
           "sign",
-          [](const k1::private_key& k, py::handle digest, bool canonical) {
+          [](const k1::private_key& k, buffer_arg digest, bool canonical) {
             const vorn::sha256 d = read_digest(digest, "digest");
             k1::compact_signature sig;
             {
@@ -425,7 +456,7 @@ compare equal when their secrets are; keys do not hash.)")
           "vorn.AssertError for the empty key or a secret not below the order.")
       .def(
           "child",
-          [](const k1::private_key& k, py::handle offset) {
+          [](const k1::private_key& k, buffer_arg offset) {
             return k.child(read_digest(offset, "offset"));
           },
           py::arg("offset"), "The child key for the 32-byte `offset`.")
@@ -485,7 +516,7 @@ Made from 33 (compressed) or 65 (uncompressed) bytes, from its base58 text
 (from_text), or by recovery from a compact signature (recover). The C++ key
 has no comparison, so neither has this one: compare bytes(key).)")
       .def(
-          py::init([](py::handle data) { return r1_pub(public_from_bytes<r1::public_key>(data)); }),
+          py::init([](buffer_arg data) { return r1_pub(public_from_bytes<r1::public_key>(data)); }),
           py::arg("data"),
           "The key of 33 or 65 bytes; a first byte of 0 gives the empty key. Raises ValueError "
           "for another length, vorn.Error when the bytes are no point.")
@@ -497,7 +528,7 @@ has no comparison, so neither has this one: compare bytes(key).)")
           "or checksum, vorn.Error for a character outside base58 or bytes that are no point.")
       .def_static(
           "recover",
-          [](py::handle signature, py::handle digest) {
+          [](buffer_arg signature, buffer_arg digest) {
             r1::compact_signature c;
             read_fixed<65>(signature, "signature", c.data);
             const vorn::sha256 d = read_digest(digest, "digest");
@@ -551,7 +582,7 @@ has no comparison, so neither has this one: compare bytes(key).)")
            })
       .def(
           "verify",
-          [](r1_public& k, py::handle signature, py::handle digest) {
+          [](r1_public& k, buffer_arg signature, buffer_arg digest) {
             const std::string der = read_bytes(signature, "signature");
             if (der.size() > sizeof(r1::der_signature))
               throw_value_error("signature must be at most 72 bytes of DER, not " +
@@ -569,7 +600,7 @@ has no comparison, so neither has this one: compare bytes(key).)")
           "with this key; False for the empty key or malformed DER.")
       .def(
           "add",
-          [](r1_public& k, py::handle digest) {
+          [](r1_public& k, buffer_arg digest) {
             const vorn::sha256 d = read_digest(digest, "digest");
             std::lock_guard<std::mutex> g(k.lock);
             return r1_pub(k.key.add(d));
@@ -584,7 +615,7 @@ Made from the secret's 32 bytes (bytes or bytearray; wipe=True zeroes a
 bytearray after use), from its 64 hex digits (from_hex), from a seed and an
 offset, or at random (generate). Its repr never shows the secret. The C++ key
 has no comparison, so neither has this one.)")
-      .def(py::init([](py::handle secret, bool wipe) {
+      .def(py::init([](secret_bytes secret, bool wipe) {
              secret_arg s(secret, "secret", wipe);
              return r1_priv(r1::private_key::regenerate(s.get()));
            }),
@@ -595,7 +626,7 @@ has no comparison, so neither has this one.)")
           "generate", [] { return r1_priv(r1::private_key::generate()); }, "A new random key.")
       .def_static(
           "from_hex",
-          [](py::handle text) {
+          [](str_arg text) {
             held_secret s;
             secret_from_hex(text, s);
             return r1_priv(r1::private_key::regenerate(s.value));
@@ -603,7 +634,7 @@ has no comparison, so neither has this one.)")
           py::arg("text"), "The key of 64 hex digits. Raises vorn.Error for any other text.")
       .def_static(
           "from_seed",
-          [](py::handle seed, py::handle offset, bool wipe) {
+          [](secret_bytes seed, buffer_arg offset, bool wipe) {
             secret_arg s(seed, "seed", wipe);
             return r1_priv(
                 r1::private_key::generate_from_seed(s.get(), read_digest(offset, "offset")));
@@ -633,7 +664,7 @@ has no comparison, so neither has this one.)")
           "The public key. Raises vorn.Error for the empty key.")
       .def(
           "sign",
-          [](r1_private& k, py::handle digest) {
+          [](r1_private& k, buffer_arg digest) {
             const vorn::sha256 d = read_digest(digest, "digest");
             r1::der_signature sig;
             {
@@ -648,7 +679,7 @@ has no comparison, so neither has this one.)")
           "OpenSSL fails.")
       .def(
           "sign_compact",
-          [](r1_private& k, py::handle digest) {
+          [](r1_private& k, buffer_arg digest) {
             const vorn::sha256 d = read_digest(digest, "digest");
             r1::compact_signature sig;
             {
@@ -695,7 +726,7 @@ void read_blinds(py::iterable items, bool wipe, std::vector<std::unique_ptr<secr
 void bind_commitments(py::module_& m) {
   m.def(
       "commit",
-      [](py::handle blind, py::handle value, bool wipe) {
+      [](secret_bytes blind, int_arg value, bool wipe) {
         secret_arg b(blind, "blind", wipe);
         const uint64_t v = read_u64(value, "value");
         const k1::commitment_type c = k1::blind(b.get(), v);
@@ -730,7 +761,7 @@ void bind_commitments(py::module_& m) {
 
   m.def(
       "verify_sum",
-      [](py::iterable positive, py::iterable negative, py::handle excess) {
+      [](py::iterable positive, py::iterable negative, int_arg excess) {
         const auto pos = read_commitments(positive, "commitment");
         const auto neg = read_commitments(negative, "commitment");
         const int64_t e = read_i64(excess, "excess");
@@ -743,8 +774,8 @@ void bind_commitments(py::module_& m) {
 
   m.def(
       "range_proof_sign",
-      [](py::handle commitment, py::handle blind, py::handle value, py::handle nonce,
-         py::handle min_value, py::handle exp, py::handle min_bits, bool wipe) {
+      [](buffer_arg commitment, secret_bytes blind, int_arg value, secret_bytes nonce,
+         int_arg min_value, int_arg exp, int_arg min_bits, bool wipe) {
         const k1::commitment_type c = read_commitment(commitment);
         secret_arg b(blind, "blind", wipe);
         secret_arg n(nonce, "nonce", wipe);
@@ -770,7 +801,7 @@ void bind_commitments(py::module_& m) {
 
   m.def(
       "verify_range",
-      [](py::handle commitment, py::handle proof) -> py::object {
+      [](buffer_arg commitment, buffer_arg proof) -> py::object {
         const k1::commitment_type c = read_commitment(commitment);
         const std::vector<char> p = read_proof(proof);
         uint64_t min = 0, max = 0;
@@ -799,7 +830,7 @@ void bind_commitments(py::module_& m) {
 
   m.def(
       "rewind",
-      [](py::handle commitment, py::handle proof, py::handle nonce, bool wipe) {
+      [](buffer_arg commitment, buffer_arg proof, secret_bytes nonce, bool wipe) {
         const k1::commitment_type c = read_commitment(commitment);
         const std::vector<char> p = read_proof(proof);
         secret_arg n(nonce, "nonce", wipe);
@@ -833,7 +864,7 @@ void bind_commitments(py::module_& m) {
       });
 
   m.def(
-      "range_info", [](py::handle proof) { return k1::range_get_info(read_proof(proof)); },
+      "range_info", [](buffer_arg proof) { return k1::range_get_info(read_proof(proof)); },
       py::arg("proof"),
       "The RangeInfo that `proof` states, after checking its encoding (not its signatures). "
       "Raises vorn.AssertError for a malformed proof.");
@@ -910,9 +941,9 @@ modulo 2**128 units of 10**-18 as the C++ type does; * and / truncate and
 raise vorn.Error on overflow, / raises vorn.AssertError for a zero divisor.
 str() is the type's text form ("1.5", "7."); to_decimal() gives a Decimal.
 Values compare but do not hash, as in C++.)")
-      .def(py::init([](py::handle value) { return to_fixed(value); }), py::arg("value") = 0)
+      .def(py::init([](fixed_arg value) { return to_fixed(value); }), py::arg("value") = 0)
       .def_static(
-          "from_raw", [](py::handle raw) { return F::from_fixed(to_uint128(raw, "raw")); },
+          "from_raw", [](int_arg raw) { return F::from_fixed(to_uint128(raw, "raw")); },
           py::arg("raw"), "The value of `raw` units of 10**-18 (0 to 2**128 - 1).")
       .def_property_readonly(
           "raw", [](const F& v) { return to_int(v.fixed); }, "The value in units of 10**-18.")
@@ -957,7 +988,7 @@ void bind_name(py::module_& m) {
       "name.");
   m.def(
       "decode",
-      [](py::handle value) { return velqa::chain::name_to_string(read_u64(value, "value")); },
+      [](int_arg value) { return velqa::chain::name_to_string(read_u64(value, "value")); },
       py::arg("value"), "The text of a 64-bit name value, without trailing dots.");
   m.def(
       "is_valid", [](const std::string& text) { return velqa::chain::is_valid_name(text); },
@@ -966,7 +997,7 @@ void bind_name(py::module_& m) {
 
 // The digest of a bytes-like argument, with digest type H.
 template <typename H>
-py::bytes digest_of(py::handle data) {
+py::bytes digest_of(buffer_arg data) {
   const std::string b = read_bytes(data, "data");
   if (b.size() > UINT32_MAX) throw_value_error("data must be shorter than 4 GiB");
   const H h = H::hash(b.data(), static_cast<uint32_t>(b.size()));
@@ -982,7 +1013,7 @@ void bind_hashes(py::module_& m) {
         "The 20-byte RIPEMD-160 of bytes-like `data`.");
   m.def(
       "to_base58",
-      [](py::handle data) {
+      [](buffer_arg data) {
         const std::string b = read_bytes(data, "data");
         return vorn::to_base58(b.data(), b.size());
       },
@@ -1028,13 +1059,22 @@ PYBIND11_MODULE(_vorn, m) {
     }
   });
 
+  // The submodules are made under this extension's name (so that they take no place in
+  // sys.modules that vorn/k1.py and the others own); the types then take their names from
+  // the modules users import them from (vorn.k1.PublicKey, vorn.FixedReal), while they are
+  // bound, and the extension's own name is restored at the end.
   py::module_ k1m = m.def_submodule("k1", "secp256k1 keys and compact signatures.");
-  bind_k1(k1m);
   py::module_ r1m = m.def_submodule("r1", "NIST P-256 keys, DER and compact signatures.");
-  bind_r1(r1m);
   py::module_ namem = m.def_submodule("name", "The chain's 64-bit name encoding.");
+  k1m.attr("__name__") = "vorn.k1";
+  r1m.attr("__name__") = "vorn.r1";
+  namem.attr("__name__") = "vorn.name";
+  m.attr("__name__") = "vorn";
+  bind_k1(k1m);
+  bind_r1(r1m);
   bind_name(namem);
   bind_commitments(m);
   bind_fixed(m);
   bind_hashes(m);
+  m.attr("__name__") = "vorn._vorn";
 }
