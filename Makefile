@@ -1,4 +1,5 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
+# make bench-python: the Python module's call overhead over the C++ benchmarks
 # make test CTIME=1: the constant-time check under valgrind (label ctime, in build-ctime/)
 # Each goal builds what it needs and no more: demo the library and the demo, test the
 # library and its tests, bench the benchmarks, install what is installed.
@@ -14,13 +15,13 @@ FUZZ_SECONDS ?= 10
 
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_SANITIZE=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
 else ifeq ($(TSAN),1)
 BUILD ?= build-tsan
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON -DVORN_BUILD_BENCH=OFF
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
 else ifeq ($(CTIME),1)
 BUILD ?= build-ctime
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CTIME=ON -DVORN_BUILD_BENCH=OFF
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CTIME=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
 CTEST_FLAGS += -L ctime
 else
 BUILD ?= build
@@ -32,7 +33,7 @@ CMAKE_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
 
 BUILD_TOOL = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
-.PHONY: all deps configure build demo test bench install clean fuzz format format-check
+.PHONY: all deps configure build demo test bench bench-python install clean fuzz format format-check
 
 all: build
 
@@ -56,6 +57,11 @@ test: build
 bench: configure
 	@$(BUILD_TOOL) --target vorn_bench
 	@$(BUILD)/bench/vorn_bench $(BENCH_FLAGS)
+
+# Debian's interpreter, the one the module is built for.
+bench-python: configure
+	@$(BUILD_TOOL) --target vorn_bench vorn_python
+	@PYTHONPATH=$(BUILD)/python /usr/bin/python3 bench/python_overhead.py $(BUILD)/bench/vorn_bench
 
 install: configure
 	@$(BUILD_TOOL) --target vorn_package

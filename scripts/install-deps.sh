@@ -13,6 +13,7 @@ packages=(
   valgrind clang-format
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
+  python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
 )
 
 missing=()

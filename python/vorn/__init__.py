@@ -1,0 +1,60 @@
+"""The vorn library in Python: K1 and R1 keys and signatures, Pedersen commitments and range
+proofs, decimal amounts, chain names and hashes.
+
+Secrets (private keys, seeds, blinding factors, nonces) are taken as ``bytes`` or
+``bytearray``. Python cannot wipe a ``bytes`` object: it stays in memory until the
+interpreter reuses it. Pass a ``bytearray`` with ``wipe=True`` and the binding zeroes it once
+the call is done; every secret the binding hands back is a new ``bytearray`` for you to wipe
+(``buf[:] = bytes(len(buf))``). The copies made in C++ are wiped by the binding.
+
+Errors of the library raise :class:`Error` or a subclass, with ``code``, ``kind`` and
+``messages``; misuse from Python (a wrong type or length) raises ``TypeError`` or
+``ValueError``.
+"""
+from ._vorn import (
+    AssertError,
+    Error,
+    FixedReal,
+    RangeInfo,
+    Rewound,
+    UnhandledError,
+    __version__,
+    blind_sum,
+    commit,
+    from_base58,
+    range_info,
+    range_proof_sign,
+    rewind,
+    ripemd160,
+    sha256,
+    sha512,
+    to_base58,
+    verify_range,
+    verify_sum,
+)
+from . import k1, name, r1
+
+__all__ = [
+    "AssertError",
+    "Error",
+    "FixedReal",
+    "RangeInfo",
+    "Rewound",
+    "UnhandledError",
+    "__version__",
+    "blind_sum",
+    "commit",
+    "from_base58",
+    "k1",
+    "name",
+    "r1",
+    "range_info",
+    "range_proof_sign",
+    "rewind",
+    "ripemd160",
+    "sha256",
+    "sha512",
+    "to_base58",
+    "verify_range",
+    "verify_sum",
+]
