@@ -26,7 +26,7 @@ void add_curve_option(CLI::App& app, args& a);
 void add_secret_file_option(CLI::App& app, args& a);
 void add_out_option(CLI::App& app, args& a, const char* what);
 
-#define VORN_CLI_COMMAND(id)                  \
+#define VORN_CLI_COMMAND(id)                 \
   void id##_options(CLI::App& app, args& a); \
   int id(context& ctx, const args& a);
 

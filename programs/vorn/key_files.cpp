@@ -41,21 +41,21 @@ using sig_ptr = std::unique_ptr<ECDSA_SIG, sig_free>;
 // private scalar, which lives in secure memory and is cleared when freed.
 pkey_ptr make_pkey(const char* group, const secret32* secret, const std::string& pub65) {
   std::unique_ptr<OSSL_PARAM_BLD, decltype(&OSSL_PARAM_BLD_free)> bld(OSSL_PARAM_BLD_new(),
-                                                                       &OSSL_PARAM_BLD_free);
+                                                                      &OSSL_PARAM_BLD_free);
   bn_ptr priv;
   if (secret) {
     priv.reset(BN_secure_new());
     if (!priv || !BN_bin2bn(secret->data(), 32, priv.get())) internal("hold the key");
   }
-  if (!bld ||
-      !OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, 0) ||
+  if (!bld || !OSSL_PARAM_BLD_push_utf8_string(bld.get(), OSSL_PKEY_PARAM_GROUP_NAME, group, 0) ||
       !OSSL_PARAM_BLD_push_octet_string(bld.get(), OSSL_PKEY_PARAM_PUB_KEY, pub65.data(),
                                         pub65.size()) ||
       (priv && !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_PRIV_KEY, priv.get())))
     internal("hold the key");
   OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld.get());
   if (!params) internal("hold the key");
-  std::unique_ptr<EVP_PKEY_CTX, pkey_ctx_free> ctx(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  std::unique_ptr<EVP_PKEY_CTX, pkey_ctx_free> ctx(
+      EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
   EVP_PKEY* key = nullptr;
   const bool ok = ctx && EVP_PKEY_fromdata_init(ctx.get()) == 1 &&
                   EVP_PKEY_fromdata(ctx.get(), &key,
@@ -124,6 +124,9 @@ decoded decode(const std::string& input, const std::string& data, form f) {
     throw input_error(input, "the key names no curve (explicit curve parameters are not taken)");
   }
   d.group.assign(group, group_length);
+  if (d.group != k1_curve::openssl_group && d.group != r1_curve::openssl_group)
+    throw input_error(input, "a key of curve " + d.group +
+                                 "; vorn takes secp256k1 (K1) and prime256v1 (R1) keys");
   unsigned char point[133];
   size_t point_length = 0;
   if (EVP_PKEY_get_octet_string_param(key.get(), OSSL_PKEY_PARAM_PUB_KEY, point, sizeof point,
@@ -171,8 +174,8 @@ sig_ptr parse_der(const std::string& der) {
   }
   unsigned char* again = nullptr;
   const int length = i2d_ECDSA_SIG(sig.get(), &again);
-  const bool same = length > 0 && size_t(length) == der.size() &&
-                    std::memcmp(again, der.data(), der.size()) == 0;
+  const bool same =
+      length > 0 && size_t(length) == der.size() && std::memcmp(again, der.data(), der.size()) == 0;
   OPENSSL_free(again);
   return same ? std::move(sig) : nullptr;
 }
@@ -206,11 +209,12 @@ bool verify_der(const std::string& input, const char* group, const std::string& 
                 const vorn::sha256& digest, const std::string& der) {
   if (!parse_der(der)) throw input_error(input, "not a DER signature (two integers r and s)");
   pkey_ptr key = make_pkey(group, nullptr, pub65);
-  std::unique_ptr<EVP_PKEY_CTX, pkey_ctx_free> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
+  std::unique_ptr<EVP_PKEY_CTX, pkey_ctx_free> ctx(
+      EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
   if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) internal("set up the verification");
-  const int result = EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(der.data()),
-                                     der.size(), reinterpret_cast<const unsigned char*>(digest.data()),
-                                     digest.data_size());
+  const int result =
+      EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(der.data()), der.size(),
+                      reinterpret_cast<const unsigned char*>(digest.data()), digest.data_size());
   ERR_clear_error();
   return result == 1;
 }

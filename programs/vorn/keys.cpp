@@ -364,9 +364,7 @@ int key_import(context& ctx, const args& a) {
   const key_files::decoded d =
       key_files::decode(src.name(), src.rest(), key_files::parse_form("--format", format));
   if (d.group == k1_curve::openssl_group) return import_decoded<k1_curve>(ctx, a, d, src.name());
-  if (d.group == r1_curve::openssl_group) return import_decoded<r1_curve>(ctx, a, d, src.name());
-  throw input_error(src.name(), "a key of curve " + d.group +
-                                    "; vorn takes secp256k1 (K1) and prime256v1 (R1) keys");
+  return import_decoded<r1_curve>(ctx, a, d, src.name());
 }
 
 // ---- sign, recover, verify, shared ------------------------------------------------------
