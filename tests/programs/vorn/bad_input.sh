@@ -33,7 +33,7 @@ done <<'TABLE'
 2||--key: secrets are not taken on the command line|sign --key $secret --digest $digest
 2||--seed: .*standard input|key seed --seed=$secret --offset $digest
 2||--blind: .*--secret-file|commit --blind $secret --value 1
-2||--nonce: |proof rewind --commitment $commitment --nonce $nonce $proof
+2||--nonce: secrets are not taken|proof rewind --commitment $commitment --nonce $nonce $proof
 2|$secret|unexpected argument \(not repeated|key public $secret
 2|$secret|unknown option|sign --digest $digest --frob=$secret
 2|$secret|--public: this is a private key|shared --public $secret
