@@ -376,6 +376,57 @@ void write_output(const std::string& input, const std::string& path, std::string
     throw input_error(input, std::string("cannot write: ") + std::strerror(errno));
 }
 
+void emit_secret(const context& ctx,
+                 std::initializer_list<std::pair<const char*, std::string_view>> fields,
+                 std::initializer_list<std::string_view> text, const std::string& out, bool force) {
+  size_t capacity = 64;
+  for (const auto& [name, value] : fields) capacity += std::strlen(name) + 6 * value.size() + 6;
+  for (std::string_view piece : text) capacity += piece.size();
+  std::string buffer;
+  buffer.reserve(capacity);
+  auto append = [&](std::string_view v) {
+    // Never past the reservation: growing would free a block that holds the secret.
+    if (buffer.size() + v.size() > buffer.capacity()) throw std::length_error("secret output");
+    buffer.append(v);
+  };
+  if (ctx.json_output) {
+    append("{");
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+      append(first ? "\"" : ",\"");
+      first = false;
+      append(name);
+      append("\":\"");
+      for (char ch : value) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+          const char escaped[2] = {'\\', ch};
+          append(std::string_view(escaped, 2));
+        } else if (ch == '\n') {
+          append("\\n");
+        } else if (u < 0x20) {
+          char escaped[7];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
+          append(escaped);
+        } else {
+          append(std::string_view(&ch, 1));
+        }
+      }
+      append("\"");
+    }
+    append("}\n");
+  } else {
+    for (std::string_view piece : text) append(piece);
+  }
+  try {
+    write_output("--out", out, buffer, true, force);
+  } catch (...) {
+    wipe(buffer);
+    throw;
+  }
+  wipe(buffer);
+}
+
 // ---- keys -------------------------------------------------------------------------------
 
 vorn::sha256 as_sha256(const secret32& s) {

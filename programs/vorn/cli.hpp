@@ -145,6 +145,13 @@ class context {
 void write_output(const std::string& input, const std::string& path, std::string_view data,
                   bool holds_secret, bool force);
 
+/// A result that holds a secret: under --json the object of `fields` (all strings), else the
+/// concatenated `text`. It is built in one buffer reserved up front, so that no reallocation
+/// leaves a copy behind, written to `out` (or standard output; see write_output) and wiped.
+void emit_secret(const context& ctx,
+                 std::initializer_list<std::pair<const char*, std::string_view>> fields,
+                 std::initializer_list<std::string_view> text, const std::string& out, bool force);
+
 // ---- the two curves, behind one interface -----------------------------------------------
 
 struct k1_curve {

@@ -152,12 +152,13 @@ int blind_sum(context& ctx, const args& a) {
   ecc::blind_factor_type sum = ecc::blind_sum(blinds, uint32_t(positive));
   std::string text = hex(sum.data(), sum.data_size());
   vorn::secure_wipe(sum.data(), sum.data_size());
-  json j{{"blind", text}};
-  std::string line = ctx.json_output ? j.dump() + "\n" : text + "\n";
-  write_output("standard output", "-", line, true, false);
-  wipe(line);
+  try {
+    emit_secret(ctx, {{"blind", text}}, {text, "\n"}, "-", false);
+  } catch (...) {
+    wipe(text);
+    throw;
+  }
   wipe(text);
-  wipe(j["blind"].get_ref<std::string&>());
   return status_ok;
 }
 
@@ -308,21 +309,18 @@ int proof_rewind(context& ctx, const args& a) {
   } catch (const std::exception&) {
     throw input_error(n.where, "this nonce does not open the proof");
   }
-  std::string blind_hex = hex(s.blind.data(), s.blind.data_size());
-  json j{{"value", std::to_string(value)},
-         {"blind", blind_hex},
-         {"min", std::to_string(min)},
-         {"max", std::to_string(max)},
-         {"message", hex(message.data(), message.size())}};
-  std::string out = ctx.json_output
-                        ? j.dump() + "\n"
-                        : "value " + std::to_string(value) + "\nblind " + blind_hex + "\nmin " +
-                              std::to_string(min) + "\nmax " + std::to_string(max) + "\n";
-  write_output("standard output", "-", out, true, false);
-  wipe(out);
-  wipe(blind_hex);
-  wipe(j["blind"].get_ref<std::string&>());
+  struct texts {
+    std::string blind, message;
+    ~texts() {
+      wipe(blind);
+      wipe(message);
+    }
+  } t{hex(s.blind.data(), s.blind.data_size()), hex(message.data(), message.size())};
   wipe(message);
+  const std::string v = std::to_string(value), lo = std::to_string(min), hi = std::to_string(max);
+  emit_secret(ctx,
+              {{"value", v}, {"blind", t.blind}, {"min", lo}, {"max", hi}, {"message", t.message}},
+              {"value ", v, "\nblind ", t.blind, "\nmin ", lo, "\nmax ", hi, "\n"}, "-", false);
   return status_ok;
 }
 

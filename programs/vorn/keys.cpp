@@ -42,24 +42,11 @@ std::string point33(const typename C::public_key& k) {
   return std::string(p.data, sizeof p.data);
 }
 
-// A secret text line, wiped with everything that held it once written out.
+// A secret text, wiped when it goes away.
 struct secret_text {
   std::string text;
   ~secret_text() { wipe(text); }
 };
-
-// Writes a result that holds a secret: to --out (mode 0600, never over a file without
-// --force) or standard output. Every string that held the secret is wiped.
-void emit_secret(context& ctx, const args& a, json& j, secret_text& text) {
-  secret_text dumped;
-  if (ctx.json_output) {
-    dumped.text = j.dump();
-    dumped.text += '\n';
-  }
-  write_output("--out", a.out, ctx.json_output ? dumped.text : text.text, true, a.force);
-  for (auto& [key, value] : j.items())
-    if (value.is_string()) wipe(value.get_ref<std::string&>());
-}
 
 template <typename C>
 std::string secret_hex(const typename C::private_key& k) {
@@ -73,10 +60,9 @@ std::string secret_hex(const typename C::private_key& k) {
 template <typename C>
 int emit_key_file(context& ctx, const args& a, const typename C::private_key& k) {
   const std::string pub = k.get_public_key().to_base58();
-  secret_text priv{secret_hex<C>(k)};
-  json j{{"curve", C::name}, {"private", priv.text}, {"public", pub}};
-  secret_text text{priv.text + "\n" + pub + "\n"};
-  emit_secret(ctx, a, j, text);
+  const secret_text priv{secret_hex<C>(k)};
+  emit_secret(ctx, {{"curve", C::name}, {"private", priv.text}, {"public", pub}},
+              {priv.text, "\n", pub, "\n"}, a.out, a.force);
   return status_ok;
 }
 
@@ -310,15 +296,14 @@ int key_export(context& ctx, const args& a) {
     const typename C::private_key k = private_key_of<C>(s.value, s.where);
     secret_text file{key_files::encode_private(
         C::openssl_group, s.value, point65<C>(k.get_public_key()), f, a.kind == "sec1")};
-    if (!ctx.json_output) {
-      write_output("--out", a.out, file.text, true, a.force);
-      return int(status_ok);
-    }
-    secret_text value{f == key_files::form::der ? hex(file.text.data(), file.text.size())
-                                                : file.text};
-    json j{{"curve", C::name}, {"format", a.format}, {"private", value.text}};
-    secret_text unused;
-    emit_secret(ctx, a, j, unused);
+    const secret_text value{ctx.json_output && f == key_files::form::der
+                                ? hex(file.text.data(), file.text.size())
+                                : std::string()};
+    emit_secret(ctx,
+                {{"curve", C::name},
+                 {"format", a.format},
+                 {"private", f == key_files::form::der ? value.text : file.text}},
+                {file.text}, a.out, a.force);
     return int(status_ok);
   });
 }
@@ -471,11 +456,10 @@ int shared(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     const typename C::public_key peer = parse_public<C>("--public", a.pub);
     vorn::sha512 s = read_private<C>(ctx, a).get_shared_secret(peer);
-    secret_text h{hex(s.data(), s.data_size())};
+    const secret_text h{hex(s.data(), s.data_size())};
     vorn::secure_wipe(s.data(), s.data_size());
-    json j{{"curve", C::name}, {"shared_secret", h.text}};
-    secret_text text{h.text + "\n"};
-    emit_secret(ctx, a, j, text);
+    emit_secret(ctx, {{"curve", C::name}, {"shared_secret", h.text}}, {h.text, "\n"}, a.out,
+                a.force);
     return int(status_ok);
   });
 }
