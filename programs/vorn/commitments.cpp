@@ -163,8 +163,8 @@ int blind_sum(context& ctx, const args& a) {
 }
 
 void balance_options(CLI::App& app, args& a) {
-  app.add_option("--positive", a.positives, "Commitments on the positive side")->type_name("C ...");
-  app.add_option("--negative", a.negatives, "Commitments on the negative side")->type_name("C ...");
+  app.add_option("--positive", a.positives, "Commitments on the positive side")->type_name("C");
+  app.add_option("--negative", a.negatives, "Commitments on the negative side")->type_name("C");
   app.add_option("--excess", a.excess,
                  "What the positive values exceed the negative by (default 0)")
       ->type_name("N");

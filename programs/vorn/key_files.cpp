@@ -144,6 +144,20 @@ decoded decode(const std::string& input, const std::string& data, form f) {
   return d;
 }
 
+namespace {
+
+// The DER encoding of `sig`.
+std::string encoded(const ECDSA_SIG* sig) {
+  unsigned char* out = nullptr;
+  const int length = i2d_ECDSA_SIG(sig, &out);
+  if (length <= 0) internal("encode the signature");
+  std::string der(reinterpret_cast<const char*>(out), size_t(length));
+  OPENSSL_free(out);
+  return der;
+}
+
+}  // namespace
+
 std::string der_signature(const unsigned char* r, const unsigned char* s) {
   sig_ptr sig(ECDSA_SIG_new());
   BIGNUM* br = BN_bin2bn(r, 32, nullptr);
@@ -153,12 +167,7 @@ std::string der_signature(const unsigned char* r, const unsigned char* s) {
     BN_free(bs);
     internal("encode the signature");
   }
-  unsigned char* out = nullptr;
-  const int length = i2d_ECDSA_SIG(sig.get(), &out);
-  if (length <= 0) internal("encode the signature");
-  std::string der(reinterpret_cast<const char*>(out), size_t(length));
-  OPENSSL_free(out);
-  return der;
+  return encoded(sig.get());
 }
 
 namespace {
@@ -197,12 +206,7 @@ std::string low_s(const std::string& der, const unsigned char* order) {
     BN_free(r2);
     internal("compute n - s");
   }
-  unsigned char* out = nullptr;
-  const int length = i2d_ECDSA_SIG(sig.get(), &out);
-  if (length <= 0) internal("encode the signature");
-  std::string result(reinterpret_cast<const char*>(out), size_t(length));
-  OPENSSL_free(out);
-  return result;
+  return encoded(sig.get());
 }
 
 bool verify_der(const std::string& input, const char* group, const std::string& pub65,

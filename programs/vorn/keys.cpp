@@ -312,7 +312,9 @@ void key_import_options(CLI::App& app, args& a) {
   app.add_option("--format", a.format, "pem (the default), der or text")->type_name("FORM");
   app.add_option("--curve", a.curve, "For --format text: k1 (the default) or r1")
       ->type_name("CURVE");
-  add_secret_file_option(app, a);
+  app.add_option("--secret-file", a.secret_file,
+                 "Read the key file from PATH, not standard input (mode 600 if private)")
+      ->type_name("PATH");
   add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
 }
 

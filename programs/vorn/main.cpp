@@ -249,6 +249,10 @@ int run(int argc, char** argv, context& ctx) {
 
   CLI::App app{"vorn: keys, signatures, commitments, range proofs and amounts", "vorn"};
   app.footer(top_footer);
+  // Subcommands copy the formatter when they are added, so these words hold for every help;
+  // each subcommand is put in the group "Commands".
+  app.get_formatter()->label("SUBCOMMAND", "COMMAND");
+  app.get_formatter()->label("Positionals", "Arguments");
   app.set_version_flag("-V,--version", std::string("vorn ") + vorn::version::text);
   app.add_flag("--json", ctx.json_output, "Print one JSON object instead of text");
   parse_state state;
@@ -256,6 +260,7 @@ int run(int argc, char** argv, context& ctx) {
   std::map<std::string, CLI::App*> group_apps;
   for (const command_group& g : groups) {
     CLI::App* sub = app.add_subcommand(g.name, g.summary);
+    sub->group("Commands");
     sub->add_flag("--json", ctx.json_output, "Print one JSON object instead of text");
     sub->preparse_callback([&state, &g](size_t) { state.path = g.name; });
     group_apps[g.name] = sub;
@@ -266,6 +271,7 @@ int run(int argc, char** argv, context& ctx) {
     CLI::App* parent = space == std::string::npos ? &app : group_apps.at(full.substr(0, space));
     CLI::App* sub =
         parent->add_subcommand(full.substr(space == std::string::npos ? 0 : space + 1), c.summary);
+    sub->group("Commands");
     sub->add_flag("--json", ctx.json_output, "Print one JSON object instead of text");
     c.add_options(*sub, a);
     sub->footer(wrapped(c.footer));

@@ -69,6 +69,15 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do
 done
 ok
 echo "high s without --low-s: $high of 12"
+# K1 DER signatures are canonical: their s is never high.
+k1half=7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A0
+for i in $(seq 1 12); do
+  d=$(echo $i | sha256sum | cut -c1-64)
+  sig=$("$VORN" sign --der --digest "$d" --secret-file k1.key)
+  s=$(printf '%s' "$sig" | xxd -r -p | openssl asn1parse -inform DER 2>/dev/null | awk -F: '/INTEGER/ {v=$NF} END {print v}')
+  s=$(printf '%64s' "$s" | tr ' ' 0)
+  if [[ "$s" > "$k1half" ]]; then bad "K1 sign --der gave a high s: $s"; else ok; fi
+done
 
 # Malformed and foreign key files: exit 2, and the file's bytes are not repeated.
 openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp384r1 -out p384.pem 2>/dev/null
