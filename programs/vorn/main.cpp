@@ -140,7 +140,7 @@ per line, or from --secret-file PATH; never from the command line. Each command'
 says which lines it reads, in which order. On a terminal they are read without echo.
 A file named '-' is standard input or standard output. Files that hold a secret are
 created with mode 600 and never overwritten without --force. At most 1 MiB is read from
-a file or standard input (64 KiB for base58), except by hash and sign --file.
+a file or standard input (64 KiB for base58), except what is hashed (hash, --file).
 --json (after any command word) prints one JSON object; an error is then one JSON object
 on standard error: {"error": "...", "exit": N}.
 Exit status:

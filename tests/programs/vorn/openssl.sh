@@ -22,6 +22,10 @@ for curve in k1 r1; do
     expect_status "$curve openssl signs with vorn's $type key, vorn verifies" 0
   done
 
+  # DER exports read back through openssl as the same key.
+  "$VORN" key export --curve $curve --format der --secret-file $curve.key --out $curve.der
+  expect_eq "$curve key export --format der" "$(openssl pkey -inform DER -in $curve.der -pubout)" \
+    "$(openssl pkey -in $curve.pkcs8.pem -pubout)"
   # A vorn public key in PEM is byte-identical to openssl's of the same key, and imports back.
   vorn key public --curve $curve --format pem --secret-file $curve.key
   openssl ec -in $curve.pkcs8.pem -pubout -out openssl.pub 2>/dev/null
