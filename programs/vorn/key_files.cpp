@@ -100,15 +100,28 @@ std::string encode_public(const char* group, const std::string& pub65, form f) {
   return encode(key.get(), EVP_PKEY_PUBLIC_KEY, f, "SubjectPublicKeyInfo");
 }
 
+namespace {
+
+// Refuses every passphrase request, so that OpenSSL never prompts on the terminal.
+int no_passphrase(char*, size_t, size_t*, const OSSL_PARAM[], void*) { return 0; }
+
+}  // namespace
+
 decoded decode(const std::string& input, const std::string& data, form f) {
   const char* what = f == form::pem ? "PEM" : "DER";
+  if (f == form::pem && (data.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string::npos ||
+                         data.find("Proc-Type: 4,ENCRYPTED") != std::string::npos))
+    throw input_error(input,
+                      "an encrypted key, which vorn does not take; decrypt it first (openssl "
+                      "pkey -in FILE -out PLAIN, with PLAIN kept at mode 600)");
   EVP_PKEY* raw = nullptr;
   std::unique_ptr<OSSL_DECODER_CTX, decltype(&OSSL_DECODER_CTX_free)> ctx(
       OSSL_DECODER_CTX_new_for_pkey(&raw, what, nullptr, "EC", 0, nullptr, nullptr),
       &OSSL_DECODER_CTX_free);
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
   size_t left = data.size();
-  if (!ctx || OSSL_DECODER_from_data(ctx.get(), &p, &left) != 1 || !raw) {
+  if (!ctx || OSSL_DECODER_CTX_set_passphrase_cb(ctx.get(), no_passphrase, nullptr) != 1 ||
+      OSSL_DECODER_from_data(ctx.get(), &p, &left) != 1 || !raw) {
     ERR_clear_error();
     throw input_error(input, std::string("holds no EC key in ") + what +
                                  " (a private key in PKCS#8 or SEC1, or a public key in "

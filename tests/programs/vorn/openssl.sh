@@ -88,6 +88,9 @@ openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:secp384r1 -out p384.pem
 vorn key import --secret-file p384.pem
 expect_status "a P-384 key" 2
 expect_eq "a P-384 key says why" "$err" "vorn: key import: --secret-file: a key of curve secp384r1; vorn takes secp256k1 (K1) and prime256v1 (R1) keys"
+openssl pkey -in k1.pkcs8.pem -aes256 -passout pass:xyz -out encrypted.pem
+vorn key import --secret-file encrypted.pem
+expect_eq "an encrypted key" "$status: $err" "2: vorn: key import: --secret-file: an encrypted key, which vorn does not take; decrypt it first (openssl pkey -in FILE -out PLAIN, with PLAIN kept at mode 600)"
 head -c 100 k1.pkcs8.pem >cut.pem
 vorn key import --secret-file cut.pem
 expect_status "a cut PEM file" 2
