@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   valgrind clang-format
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev help2man
   clang libclang-rt-14-dev
   python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
 )

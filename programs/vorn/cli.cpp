@@ -6,14 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <openssl/crypto.h>
 
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/config.hpp>
@@ -21,18 +18,15 @@
 
 namespace vorn_cli {
 
-namespace {
-
-// Enough for thousands of blinding factors; a larger input is a mistake, not a secret file.
-constexpr size_t max_secret_input = 1 << 20;
-
 // Group orders, big-endian.
-constexpr unsigned char k1_order[32] = {
+const unsigned char k1_curve::order[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
     0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48, 0xA0, 0x3B, 0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
-constexpr unsigned char r1_order[32] = {
+const unsigned char r1_curve::order[32] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
     0xBC, 0xE6, 0xFA, 0xAD, 0xA7, 0x17, 0x9E, 0x84, 0xF3, 0xB9, 0xCA, 0xC2, 0xFC, 0x63, 0x25, 0x51};
+
+namespace {
 
 // The checks below see secrets: they take the same steps whatever the bytes are, and only
 // their final verdict is branched on.
@@ -53,37 +47,26 @@ unsigned ct_is_zero(const unsigned char* a) {
   return ((acc - 1) >> 8) & 1;
 }
 
-// Decodes 64 hex digits of either case into 32 bytes; false when any character is no hex
-// digit. Masks stand in for the usual comparisons so that no branch depends on a digit.
-bool ct_decode_hex32(std::string_view text, unsigned char* out) {
+// Decodes 64 hex digits into 32 bytes through the core services' constant-time decoder;
+// false for any other text. Its message is dropped: it must not reach the user, who gets
+// ours, which names only the length.
+bool decode_hex32(std::string_view text, unsigned char* out) {
   if (text.size() != 64) return false;
-  int bad = 0;
-  for (size_t i = 0; i < 64; i += 2) {
-    int byte = 0;
-    for (size_t j = 0; j < 2; ++j) {
-      int c = static_cast<unsigned char>(text[i + j]);
-      int d = c - '0';
-      int not_digit = (d | (9 - d)) >> 31;  // -1 unless 0 <= d <= 9
-      int l = (c | 0x20) - 'a';
-      int not_letter = (l | (5 - l)) >> 31;  // -1 unless 'a' <= c|0x20 <= 'f'
-      int value = (d & ~not_digit) | ((l + 10) & ~not_letter);
-      bad |= not_digit & not_letter;
-      byte = (byte << 4) | (value & 0xF);
-    }
-    out[i / 2] = static_cast<unsigned char>(byte);
+  std::string copy(text);
+  bool ok = true;
+  try {
+    (void)vorn::from_hex(copy, reinterpret_cast<char*>(out), 32);
+  } catch (const std::exception&) {
+    ok = false;
   }
-  return bad == 0;
+  wipe(copy);
+  return ok;
 }
 
 std::string lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c;
   return r;
-}
-
-void wipe(std::string& s) {
-  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
-  s.clear();
 }
 
 // The terminal's settings while echo is off, restored on the way out, also by a signal.
@@ -121,7 +104,7 @@ bool read_hidden_line(const std::string& prompt, std::string& buffer) {
   while (read(STDIN_FILENO, &c, 1) == 1) {
     got = true;
     if (c == '\n') break;
-    if (buffer.size() >= max_secret_input) break;
+    if (buffer.size() >= max_input) break;
     buffer.push_back(c);
   }
   c = 0;
@@ -129,39 +112,6 @@ bool read_hidden_line(const std::string& prompt, std::string& buffer) {
   std::fputc('\n', stderr);
   return got;
 }
-
-std::map<const CLI::App*, std::function<int()>>& actions() {
-  static std::map<const CLI::App*, std::function<int()>> m;
-  return m;
-}
-
-// True for a text in a private key's form: 64 hex digits or the chain's private prefix.
-bool looks_private(const std::string& text) {
-  const std::string prefix = std::string(vorn::crypto::config::private_key_base_prefix) + "_";
-  if (text.compare(0, prefix.size(), prefix) == 0) return true;
-  unsigned char scratch[32];
-  bool hex = ct_decode_hex32(text, scratch);
-  OPENSSL_cleanse(scratch, sizeof scratch);
-  return hex;
-}
-
-const char* const private_on_command_line =
-    "this is a private key; pass private keys on standard input or with --secret-file, "
-    "never on the command line";
-
-}  // namespace
-
-std::string library_message(const std::exception& e) {
-  if (auto* v = dynamic_cast<const vorn::exception*>(&e)) {
-    if (!v->get_log().empty()) return v->get_log().front().get_message();
-    return v->name();
-  }
-  return e.what();
-}
-
-// ---- reading ------------------------------------------------------------------------------
-
-namespace {
 
 // Reads `fd` to its end, handing each chunk to `sink`, and closes it unless it is standard
 // input, on every way out. The chunk buffer is wiped, since it may have held a secret.
@@ -172,7 +122,7 @@ void read_all(int fd, const std::string& input,
     int fd;
     char chunk[65536];
     ~closer() {
-      OPENSSL_cleanse(chunk, sizeof chunk);
+      vorn::secure_wipe(chunk, sizeof chunk);
       if (fd != STDIN_FILENO) close(fd);
     }
   } c{fd, {}};
@@ -185,45 +135,73 @@ void read_all(int fd, const std::string& input,
   }
 }
 
+const char* const too_large = "larger than 1 MiB, the most the tool reads";
+
 }  // namespace
+
+void wipe(std::string& s) {
+  vorn::secure_wipe(s.data(), s.capacity());
+  s.clear();
+}
+
+bool looks_private(std::string_view text) {
+  const std::string prefix = std::string(vorn::crypto::config::private_key_base_prefix) + "_";
+  if (text.substr(0, prefix.size()) == prefix) return true;
+  unsigned char scratch[32];
+  const bool hex = decode_hex32(text, scratch);
+  vorn::secure_wipe(scratch, sizeof scratch);
+  return hex;
+}
+
+std::string library_message(const std::exception& e) {
+  if (auto* v = dynamic_cast<const vorn::exception*>(&e)) {
+    if (!v->get_log().empty()) return v->get_log().front().get_message();
+    return v->name();
+  }
+  return e.what();
+}
 
 // ---- secret_source ----------------------------------------------------------------------
 
-secret_source::secret32::~secret32() { OPENSSL_cleanse(value.data(), value.data_size()); }
-
 secret_source::secret_source(std::string path) : _path(std::move(path)) {}
 
-secret_source::~secret_source() { wipe(_buffer); }
+secret_source::~secret_source() {
+  wipe(_buffer);
+  wipe(_rest);
+}
+
+std::string secret_source::name() const {
+  return _path.empty() ? "standard input" : "--secret-file";
+}
 
 std::string secret_source::where(size_t line) const {
-  return (_path.empty() ? std::string("standard input") : "--secret-file " + _path) + " line " +
-         std::to_string(line);
+  return name() + " line " + std::to_string(line);
 }
 
 void secret_source::load() {
   if (_loaded) return;
   _loaded = true;
   // Reserved once, so that appending never leaves a copy of a secret in freed memory.
-  _buffer.reserve(max_secret_input + 1);
+  _buffer.reserve(max_input + 1);
   int fd = STDIN_FILENO;
   if (_path.empty()) {
     _tty = isatty(STDIN_FILENO) == 1;
     if (_tty) return;
   } else {
     fd = open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw input_error("--secret-file " + _path, std::strerror(errno));
+    if (fd < 0)
+      throw input_error("--secret-file", "cannot open it: " + std::string(std::strerror(errno)));
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
       std::fprintf(stderr,
                    "vorn: warning: --secret-file %s: readable by others (mode %04o); "
                    "chmod 600 it\n",
-                   _path.c_str(), unsigned(st.st_mode & 07777));
+                   looks_private(_path) ? "(not repeated)" : _path.c_str(),
+                   unsigned(st.st_mode & 07777));
     }
   }
-  const std::string input = _path.empty() ? "standard input" : "--secret-file " + _path;
-  read_all(fd, input, [&](const char* p, size_t n) {
-    if (_buffer.size() + n > max_secret_input)
-      throw input_error(input, "more than 1 MiB of secrets");
+  read_all(fd, name(), [&](const char* p, size_t n) {
+    if (_buffer.size() + n > max_input) throw input_error(name(), too_large);
     _buffer.append(p, n);
   });
 
@@ -256,7 +234,7 @@ bool secret_source::more(const std::string& what) {
   return true;
 }
 
-secret_source::secret32 secret_source::next(const std::string& what) {
+secret_source::line secret_source::next(const std::string& what) {
   load();
   if (_tty && _next >= _lines.size()) {
     size_t start = _buffer.size();
@@ -265,20 +243,27 @@ secret_source::secret32 secret_source::next(const std::string& what) {
     _line_numbers.push_back(_lines.size());
   }
   if (_next >= _lines.size()) {
-    throw input_error(_path.empty() ? "standard input" : "--secret-file " + _path,
-                      "ends before the " + what + " (secret " + std::to_string(_next + 1) +
-                          "); give one secret per line");
+    throw input_error(name(), "ends before the " + what + " (secret " + std::to_string(_next + 1) +
+                                  "); give one secret per line");
   }
   auto [offset, length] = _lines[_next];
-  secret32 s;
+  line s;
   s.where = where(_line_numbers[_next]);
   ++_next;
-  if (!ct_decode_hex32(std::string_view(_buffer).substr(offset, length),
-                       reinterpret_cast<unsigned char*>(s.value.data()))) {
+  if (!decode_hex32(std::string_view(_buffer).substr(offset, length), s.value.data())) {
     throw input_error(s.where, "the " + what + " is not 64 hex digits (" + std::to_string(length) +
                                    " characters)");
   }
   return s;
+}
+
+const std::string& secret_source::rest() {
+  load();
+  if (_tty) throw input_error(name(), "a key file is read from a pipe or a file, not a terminal");
+  _rest.reserve(_buffer.size());
+  _rest.assign(_buffer);
+  _next = _lines.size();
+  return _rest;
 }
 
 // Case is ignored: a library message writes a secret in lower-case hex, however it was typed.
@@ -301,6 +286,10 @@ secret_source& context::secrets(const std::string& path) {
   return *_secrets;
 }
 
+void context::sensitive(std::string text) {
+  if (!text.empty()) _sensitive.push_back(std::move(text));
+}
+
 std::string context::scrub(const std::string& message) const {
   bool hide = _secrets && _secrets->mentions_secret(message);
   for (const std::string& s : _sensitive) {
@@ -313,8 +302,7 @@ std::string context::scrub(const std::string& message) const {
       if (left && right) hide = true;
     }
   }
-  return hide ? "refused by the library (its message is withheld: it names a secret input)"
-              : message;
+  return hide ? "refused (the message is withheld: it names a secret input)" : message;
 }
 
 void context::emit(const json& j, const std::string& text) const {
@@ -325,83 +313,217 @@ void context::emit(const json& j, const std::string& text) const {
   std::cout.flush();
 }
 
-// ---- commands and options ---------------------------------------------------------------
-
-CLI::App* add_command(CLI::App& parent, context& ctx, const std::string& name,
-                      const std::string& description, std::function<int()> run) {
-  CLI::App* app = parent.add_subcommand(name, description);
-  app->allow_extras();
-  app->add_flag("--json", ctx.json_output, "Print one JSON object instead of text");
-  actions()[app] = std::move(run);
-  return app;
-}
-
-void set_footer(CLI::App* app, const std::string& text) {
-  constexpr size_t width = 90;
-  std::string out, line;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(pos, end - pos);
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      out += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    pos = end + 1;
+int context::fail(int exit, const std::string& input, const std::string& why) const {
+  const std::string input_text = scrub(input), why_text = scrub(why);
+  if (json_output) {
+    json j{{"error", why_text}, {"exit", exit}};
+    if (!command.empty()) j["command"] = command;
+    if (!input_text.empty()) j["input"] = input_text;
+    std::cerr << j.dump() << '\n';
+    return exit;
   }
-  app->footer(out + line);
+  std::string line = "vorn: ";
+  if (!command.empty()) line += command + ": ";
+  if (!input_text.empty()) line += input_text + ": ";
+  line += why_text;
+  // One line, whatever the message held.
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  std::cerr << line << '\n';
+  return exit;
 }
 
-const std::function<int()>* command_action(const CLI::App* app) {
-  auto it = actions().find(app);
-  return it == actions().end() ? nullptr : &it->second;
+// ---- output -----------------------------------------------------------------------------
+
+void write_output(const std::string& input, const std::string& path, std::string_view data,
+                  bool holds_secret, bool force) {
+  const bool to_stdout = path.empty() || path == "-";
+  int fd = STDOUT_FILENO;
+  if (to_stdout) {
+    // `vorn key new > f` under umask 022 would leave the key readable by everyone.
+    struct stat st;
+    if (holds_secret && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) {
+      std::fprintf(stderr,
+                   "vorn: warning: standard output is a file others can read (mode %04o); "
+                   "--out FILE creates it with mode 600\n",
+                   unsigned(st.st_mode & 07777));
+    }
+    std::cout.flush();
+  } else {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (force ? O_TRUNC : O_EXCL);
+    fd = open(path.c_str(), flags, holds_secret ? 0600 : 0644);
+    if (fd < 0 && errno == EEXIST)
+      throw input_error(input, "the file exists; give --force to overwrite it");
+    if (fd < 0) throw input_error(input, std::string("cannot create it: ") + std::strerror(errno));
+    if (holds_secret && fchmod(fd, 0600) != 0) {
+      close(fd);
+      throw input_error(input, std::string("cannot make it private: ") + std::strerror(errno));
+    }
+  }
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      if (!to_stdout) close(fd);
+      throw input_error(input, std::string("cannot write: ") + std::strerror(err));
+    }
+    done += size_t(n);
+  }
+  if (!to_stdout && close(fd) != 0)
+    throw input_error(input, std::string("cannot write: ") + std::strerror(errno));
 }
 
-void add_curve_option(CLI::App* app, std::string& value) {
-  app->add_option("--curve", value, "k1 (secp256k1, the default) or r1 (NIST P-256)")
-      ->type_name("CURVE");
+void emit_secret(const context& ctx,
+                 std::initializer_list<std::pair<const char*, std::string_view>> fields,
+                 std::initializer_list<std::string_view> text, const std::string& out, bool force) {
+  size_t capacity = 64;
+  for (const auto& [name, value] : fields) capacity += std::strlen(name) + 6 * value.size() + 6;
+  for (std::string_view piece : text) capacity += piece.size();
+  std::string buffer;
+  buffer.reserve(capacity);
+  auto append = [&](std::string_view v) {
+    // Never past the reservation: growing would free a block that holds the secret.
+    if (buffer.size() + v.size() > buffer.capacity()) throw std::length_error("secret output");
+    buffer.append(v);
+  };
+  if (ctx.json_output) {
+    append("{");
+    bool first = true;
+    for (const auto& [name, value] : fields) {
+      append(first ? "\"" : ",\"");
+      first = false;
+      append(name);
+      append("\":\"");
+      for (char ch : value) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+          const char escaped[2] = {'\\', ch};
+          append(std::string_view(escaped, 2));
+        } else if (ch == '\n') {
+          append("\\n");
+        } else if (u < 0x20) {
+          char escaped[7];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(u));
+          append(escaped);
+        } else {
+          append(std::string_view(&ch, 1));
+        }
+      }
+      append("\"");
+    }
+    append("}\n");
+  } else {
+    for (std::string_view piece : text) append(piece);
+  }
+  try {
+    write_output("--out", out, buffer, true, force);
+  } catch (...) {
+    wipe(buffer);
+    throw;
+  }
+  wipe(buffer);
 }
 
-curve parse_curve(const std::string& value) {
-  if (value == "k1" || value == "K1") return curve::k1;
-  if (value == "r1" || value == "R1") return curve::r1;
-  throw input_error("--curve", "must be k1 or r1");
+// ---- keys -------------------------------------------------------------------------------
+
+vorn::sha256 as_sha256(const secret32& s) {
+  vorn::sha256 d;
+  std::memcpy(d.data(), s.data(), 32);
+  return d;
 }
 
-const char* curve_name(curve c) { return c == curve::k1 ? "k1" : "r1"; }
-
-void add_secret_file_option(CLI::App* app, std::string& path) {
-  app->add_option("--secret-file", path,
-                  "Read the secrets from PATH, not standard input (mode 600)")
-      ->type_name("PATH");
+template <typename C>
+typename C::private_key private_key_of(const secret32& s, const std::string& where) {
+  if ((ct_is_zero(s.data()) | (ct_below(s.data(), C::order) ^ 1)) != 0)
+    throw input_error(where, std::string("not a ") + C::title +
+                                 " private key: zero or not below the group order");
+  vorn::sha256 d = as_sha256(s);
+  typename C::private_key k = C::private_key::regenerate(d);
+  vorn::secure_wipe(d.data(), d.data_size());
+  return k;
 }
+template k1_curve::private_key private_key_of<k1_curve>(const secret32&, const std::string&);
+template r1_curve::private_key private_key_of<r1_curve>(const secret32&, const std::string&);
+
+void check_blind(const secret_source::line& s) {
+  if (ct_below(s.value.data(), k1_curve::order) == 0)
+    throw input_error(s.where, "the blinding factor is not below the secp256k1 group order");
+}
+
+template <typename C>
+typename C::public_key public_from_bytes(const std::string& input, const std::string& bytes) {
+  const bool other_k1 = C::other[0] == 'K';
+  const std::string not_point = std::string("not a point of ") + C::title + "; is it " +
+                                (other_k1 ? "a K1 key (--curve k1)?" : "an R1 key (--curve r1)?");
+  try {
+    if (bytes.size() == 33) {
+      vorn::ecc::public_key_data d;
+      std::memcpy(d.data, bytes.data(), 33);
+      typename C::public_key key(d);
+      (void)key.serialize_ecc_point();
+      if (key.valid()) return key;
+    } else if (bytes.size() == 65) {
+      vorn::ecc::public_key_point_data d;
+      std::memcpy(d.data, bytes.data(), 65);
+      typename C::public_key key(d);
+      if (key.valid()) return key;
+    } else {
+      throw input_error(input,
+                        "a public key is 33 or 65 bytes, got " + std::to_string(bytes.size()));
+    }
+  } catch (const input_error&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+  throw input_error(input, not_point);
+}
+template k1_curve::public_key public_from_bytes<k1_curve>(const std::string&, const std::string&);
+template r1_curve::public_key public_from_bytes<r1_curve>(const std::string&, const std::string&);
+
+template <typename C>
+typename C::public_key parse_public(const std::string& input, const std::string& text) {
+  if (looks_private(text))
+    throw input_error(input,
+                      "this is a private key; pass private keys on standard input or with "
+                      "--secret-file, never on the command line");
+  vorn::ecc::public_key_data bytes;
+  try {
+    bytes = vorn::ecc::public_key::from_base58(text).serialize();
+  } catch (const std::exception& e) {
+    std::string why = library_message(e);
+    if (why.rfind("s == sizeof(data)", 0) == 0)
+      why = "wrong length";
+    else if (why.rfind("memcmp(", 0) == 0)
+      why = "checksum does not match";
+    throw input_error(input, "not a public key text (" + why + ")");
+  }
+  return public_from_bytes<C>(input, std::string(bytes.data, 33));
+}
+template k1_curve::public_key parse_public<k1_curve>(const std::string&, const std::string&);
+template r1_curve::public_key parse_public<r1_curve>(const std::string&, const std::string&);
 
 // ---- readers ----------------------------------------------------------------------------
 
-std::vector<char> parse_hex(const std::string& input, const std::string& text) {
-  if (text.size() % 2 != 0)
-    throw input_error(input, "odd number of hex digits (" + std::to_string(text.size()) + ")");
-  std::vector<char> out(text.size() / 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    int v = c >= '0' && c <= '9'   ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : -1;
-    if (v < 0)
-      throw input_error(input, "character " + std::to_string(i + 1) + " is not a hex digit");
-    out[i / 2] = char((out[i / 2] << 4) | v);
+std::string parse_hex(const std::string& input, const std::string& text) {
+  if (text.size() / 2 > max_input) throw input_error(input, too_large);
+  std::string out(text.size() / 2, '\0');
+  try {
+    (void)vorn::from_hex(text, out.data(), out.size());
+  } catch (const std::exception& e) {
+    // The core message names the length or a position, never the text.
+    throw input_error(input, "not hex: " + library_message(e));
   }
   return out;
 }
 
 vorn::sha256 parse_digest(const std::string& input, const std::string& text) {
-  std::vector<char> bytes = parse_hex(input, text);
-  if (bytes.size() != 32)
+  if (text.size() != 64)
     throw input_error(input,
                       "expected 64 hex digits (32 bytes), got " + std::to_string(text.size()));
+  const std::string bytes = parse_hex(input, text);
   vorn::sha256 d;
   std::memcpy(d.data(), bytes.data(), 32);
   return d;
@@ -441,10 +563,10 @@ int64_t parse_i64(const std::string& input, const std::string& text) {
 }
 
 vorn::ecc::commitment_type parse_commitment(const std::string& input, const std::string& text) {
-  std::vector<char> bytes = parse_hex(input, text);
-  if (bytes.size() != 33)
+  if (text.size() != 66)
     throw input_error(
         input, "a commitment is 66 hex digits (33 bytes), got " + std::to_string(text.size()));
+  const std::string bytes = parse_hex(input, text);
   const auto prefix = static_cast<unsigned char>(bytes[0]);
   if (prefix != 0x08 && prefix != 0x09)
     throw input_error(input, "a commitment starts with 08 or 09 (a public key with 02 or 03)");
@@ -462,75 +584,19 @@ vorn::ecc::commitment_type parse_commitment(const std::string& input, const std:
   return c;
 }
 
-namespace {
-
-// The 33 key bytes of a checksummed key text, before any curve is asked about them.
-vorn::ecc::public_key_data key_text_bytes(const std::string& input, const std::string& text) {
-  if (looks_private(text)) throw input_error(input, private_on_command_line);
-  try {
-    return vorn::ecc::public_key::from_base58(text).serialize();
-  } catch (const std::exception& e) {
-    std::string why = library_message(e);
-    if (why.rfind("s == sizeof(data)", 0) == 0)
-      why = "wrong length";
-    else if (why.rfind("memcmp(", 0) == 0)
-      why = "checksum does not match";
-    throw input_error(input, "not a public key text (" + why + ")");
-  }
-}
-
-}  // namespace
-
-vorn::ecc::public_key parse_k1_public(const std::string& input, const std::string& text) {
-  vorn::ecc::public_key key(key_text_bytes(input, text));
-  try {
-    (void)key.serialize_ecc_point();
-  } catch (const std::exception&) {
-    throw input_error(input, "not a point of secp256k1; is it an R1 key (--curve r1)?");
-  }
-  return key;
-}
-
-vorn::crypto::r1::public_key parse_r1_public(const std::string& input, const std::string& text) {
-  vorn::ecc::public_key_data bytes = key_text_bytes(input, text);
-  try {
-    vorn::crypto::r1::public_key key(bytes);
-    if (key.valid()) return key;
-  } catch (const std::exception&) {
-  }
-  throw input_error(input, "not a point of P-256; is it a K1 key (--curve k1)?");
-}
-
-vorn::ecc::private_key k1_private(const secret_source::secret32& s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.value.data());
-  if ((ct_is_zero(b) | (ct_below(b, k1_order) ^ 1)) != 0)
-    throw input_error(s.where, "not a secp256k1 private key: zero or not below the group order");
-  return vorn::ecc::private_key::regenerate(s.value);
-}
-
-vorn::crypto::r1::private_key r1_private(const secret_source::secret32& s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.value.data());
-  if ((ct_is_zero(b) | (ct_below(b, r1_order) ^ 1)) != 0)
-    throw input_error(s.where, "not a P-256 private key: zero or not below the group order");
-  return vorn::crypto::r1::private_key::regenerate(s.value);
-}
-
-void check_blind(const secret_source::secret32& s) {
-  const auto* b = reinterpret_cast<const unsigned char*>(s.value.data());
-  if (ct_below(b, k1_order) == 0)
-    throw input_error(s.where, "the blinding factor is not below the secp256k1 group order");
-}
-
 void read_stream(const std::string& input, const std::string& path,
                  const std::function<void(const char*, size_t)>& sink) {
   const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw input_error(input, "cannot open " + path + ": " + std::strerror(errno));
+  if (fd < 0) throw input_error(input, std::string("cannot open it: ") + std::strerror(errno));
   read_all(fd, input, sink);
 }
 
 std::string read_file(const std::string& input, const std::string& path) {
   std::string data;
-  read_stream(input, path, [&](const char* p, size_t n) { data.append(p, n); });
+  read_stream(input, path, [&](const char* p, size_t n) {
+    if (data.size() + n > max_input) throw input_error(input, too_large);
+    data.append(p, n);
+  });
   return data;
 }
 
@@ -540,28 +606,8 @@ vorn::sha256 sha256_of_file(const std::string& input, const std::string& path) {
   return e.result();
 }
 
-std::string to_hex(const void* data, size_t size) {
-  // Arithmetic rather than a table: this also writes secrets.
-  auto digit = [](unsigned n) { return char('0' + n + (((9 - n) >> 8) & ('a' - '0' - 10))); };
-  const auto* p = static_cast<const unsigned char*>(data);
-  std::string s(size * 2, '0');
-  for (size_t i = 0; i < size; ++i) {
-    s[2 * i] = digit(p[i] >> 4);
-    s[2 * i + 1] = digit(p[i] & 0xF);
-  }
-  return s;
-}
-
-std::string private_text(const vorn::ecc::private_key& k) {
-  vorn::variant v;
-  vorn::to_variant(k, v);
-  return v.as_string();
-}
-
-std::string private_text(const vorn::crypto::r1::private_key& k) {
-  vorn::variant v;
-  vorn::to_variant(k, v);
-  return v.as_string();
+std::string hex(const void* data, size_t size) {
+  return vorn::to_hex(static_cast<const char*>(data), size);
 }
 
 }  // namespace vorn_cli

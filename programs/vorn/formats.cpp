@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <iostream>
 
+#include <openssl/evp.h>
+
 #include <velqa/chain/name.hpp>
 #include <vorn/core/base58.hpp>
-#include <vorn/core/hash.hpp>
 #include <vorn/fixed_real.hpp>
 
-#include "cli.hpp"
+#include "commands.hpp"
 
 namespace vorn_cli {
 
@@ -67,168 +68,160 @@ std::string name_fault(const std::string& text) {
   return "not a chain name";
 }
 
+// Base58 is quadratic in its length; past these sizes the tool refuses before any work.
+constexpr size_t base58_max_bytes = 64 * 1024;
+constexpr size_t base58_max_text = 88 * 1024;
+
+// At most `limit` bytes of a file or standard input; refuses more, naming the limit.
+std::string read_limited(const std::string& input, const std::string& path, size_t limit,
+                         const char* limit_text) {
+  std::string data;
+  read_stream(input, path, [&](const char* p, size_t n) {
+    if (data.size() + n > limit)
+      throw input_error(input, std::string("more than ") + limit_text +
+                                   ", the most base58 takes (it is quadratic in the length)");
+    data.append(p, n);
+  });
+  return data;
+}
+
 }  // namespace
 
-void add_format_commands(CLI::App& app, context& ctx) {
-  {
-    struct opts {
-      std::string a, op, b;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(app, ctx, "amount", "Compute with fixed-point reals: A OP B", [&ctx, o] {
-      const fixed_real a = parse_real("A", o->a), b = parse_real("B", o->b);
-      fixed_real r;
-      if (o->op == "+") {
-        r = a + b;
-        if (r < a) throw input_error("A + B", overflow);
-      } else if (o->op == "-") {
-        if (b > a) throw input_error("A - B", "below zero; fixed-point reals have no sign");
-        r = a - b;
-      } else if (o->op == "*" || o->op == "x") {
-        try {
-          r = a * b;
-        } catch (const std::exception&) {
-          throw input_error("A * B", overflow);
-        }
-      } else if (o->op == "/") {
-        if (b == fixed_real(0)) throw input_error("B", "division by zero");
-        try {
-          r = a / b;
-        } catch (const std::exception&) {
-          throw input_error("A / B", overflow);
-        }
-      } else {
-        throw input_error("OP", "must be one of + - * / (or x for *)");
-      }
-      const std::string text(r);
-      ctx.emit(json{{"result", text}}, text + "\n");
-      return int(status_ok);
-    });
-    c->add_option("A", o->a, "The first operand")->required();
-    c->add_option("OP", o->op, "+, -, * or / ('*' quoted for the shell, or x)")->required();
-    c->add_option("B", o->b, "The second operand")->required();
-    set_footer(c,
-               "Operands are unsigned decimals with up to 18 fractional digits (\"19.99\", "
-               "\".5\", \"3\"). Products and quotients are truncated to 18 fractional digits, "
-               "never rounded. Prints the result in the library's text form: always a '.', no "
-               "trailing zeros (\"59.97\", \"7.\", \"0.\"). A result below zero or above "
-               "(2^128 - 1)·10^-18, and a division by zero, are errors.");
-  }
-  {
-    struct opts {
-      std::string text;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(
-        app, ctx, "name", "Convert between a chain name and its 64-bit value", [&ctx, o] {
-          std::string name;
-          uint64_t value;
-          if (is_name_value(o->text)) {
-            value = std::stoull(o->text.substr(2), nullptr, 16);
-            name = velqa::chain::name_to_string(value);
-            ctx.emit(json{{"name", name}, {"value", name_value_text(value)}}, name + "\n");
-          } else {
-            if (!velqa::chain::is_valid_name(o->text))
-              throw input_error("TEXT", name_fault(o->text));
-            name = o->text;
-            value = velqa::chain::string_to_name(name);
-            ctx.emit(json{{"name", name}, {"value", name_value_text(value)}},
-                     name_value_text(value) + "\n");
-          }
-          return int(status_ok);
-        });
-    c->add_option("TEXT", o->text, "A name (\"velqa.token\") or a value (0x and 16 hex digits)")
-        ->required();
-    set_footer(c,
-               "Names have up to 13 characters of . 1-5 a-z (the 13th only . 1-5 a-j); each "
-               "of the first 12 takes 5 bits from the top, the 13th the low 4. A value prints "
-               "its name without trailing dots.");
-  }
-  {
-    struct opts {
-      std::string algorithm, file = "-";
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(app, ctx, "hash", "Hash a file or standard input", [&ctx, o] {
-      const char* evp = o->algorithm == "sha256"      ? "SHA256"
-                        : o->algorithm == "sha512"    ? "SHA512"
-                        : o->algorithm == "ripemd160" ? "RIPEMD160"
-                                                      : nullptr;
-      if (!evp) throw input_error("ALGORITHM", "must be sha256, sha512 or ripemd160");
-      // The library's incremental encoder, so that a file of any size is hashed in chunks.
-      vorn::detail::evp_encoder encoder(evp);
-      read_stream("FILE", o->file, [&](const char* p, size_t n) { encoder.write(p, uint32_t(n)); });
-      char out[64];
-      encoder.finish(out);
-      const size_t size = o->algorithm == "sha256" ? 32 : o->algorithm == "sha512" ? 64 : 20;
-      const std::string hex = to_hex(out, size);
-      ctx.emit(json{{"algorithm", o->algorithm}, {"digest", hex}}, hex + "\n");
-      return int(status_ok);
-    });
-    c->add_option("ALGORITHM", o->algorithm, "sha256, sha512 or ripemd160")->required();
-    c->add_option("FILE", o->file, "The file to hash (default '-': standard input)");
-    set_footer(c, "Prints the digest in hex. `vorn sign --file` signs the sha256 of a file.");
-  }
+void amount_options(CLI::App& app, args& a) {
+  app.add_option("A", a.a, "The first operand")->required();
+  app.add_option("OP", a.op, "+, -, * or / ('*' quoted for the shell, or x)")->required();
+  app.add_option("B", a.b, "The second operand")->required();
+}
 
-  CLI::App* b58 = app.add_subcommand("base58", "Encode bytes in base58 or decode base58 text");
-  b58->allow_extras();
-  {
-    struct opts {
-      std::string file = "-", hex;
-      CLI::Option* hex_option = nullptr;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(*b58, ctx, "encode", "Print the base58 text of bytes", [&ctx, o] {
-      std::string bytes;
-      if (o->hex_option->count() > 0) {
-        std::vector<char> v = parse_hex("--hex", o->hex);
-        bytes.assign(v.begin(), v.end());
-      } else {
-        bytes = read_file("FILE", o->file);
-      }
-      const std::string text = vorn::to_base58(bytes.data(), bytes.size());
-      ctx.emit(json{{"base58", text}}, text + "\n");
-      return int(status_ok);
-    });
-    c->add_option("FILE", o->file, "The bytes to encode (default '-': standard input)");
-    o->hex_option = c->add_option("--hex", o->hex, "Encode these bytes, given in hex, instead")
-                        ->type_name("HEX");
-    set_footer(c,
-               "Bitcoin's alphabet; each leading zero byte is written as 1. No checksum is "
-               "added: key texts carry theirs inside the encoded bytes.");
+int amount(context& ctx, const args& a) {
+  const fixed_real x = parse_real("A", a.a), y = parse_real("B", a.b);
+  fixed_real r;
+  if (a.op == "+") {
+    r = x + y;
+    if (r < x) throw input_error("A + B", overflow);
+  } else if (a.op == "-") {
+    if (y > x) throw input_error("A - B", "below zero; fixed-point reals have no sign");
+    r = x - y;
+  } else if (a.op == "*" || a.op == "x") {
+    try {
+      r = x * y;
+    } catch (const std::exception&) {
+      throw input_error("A * B", overflow);
+    }
+  } else if (a.op == "/") {
+    if (y == fixed_real(0)) throw input_error("B", "division by zero");
+    try {
+      r = x / y;
+    } catch (const std::exception&) {
+      throw input_error("A / B", overflow);
+    }
+  } else {
+    throw input_error("OP", "must be one of + - * / (or x for *)");
   }
-  {
-    struct opts {
-      std::string text;
-      bool raw = false;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(*b58, ctx, "decode", "Print the bytes of base58 text", [&ctx, o] {
-      std::string text = o->text;
-      if (text.empty()) {
-        text = read_file("standard input", "-");
-        size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
-        text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-      }
-      std::vector<char> bytes;
-      try {
-        bytes = vorn::from_base58(text);
-      } catch (const std::exception& e) {
-        throw input_error(o->text.empty() ? "standard input" : "TEXT", library_message(e));
-      }
-      if (o->raw && !ctx.json_output) {
-        std::cout.write(bytes.data(), std::streamsize(bytes.size()));
-        std::cout.flush();
-      } else {
-        const std::string hex = to_hex(bytes.data(), bytes.size());
-        ctx.emit(json{{"hex", hex}, {"length", bytes.size()}}, hex + "\n");
-      }
-      return int(status_ok);
-    });
-    c->add_option("TEXT", o->text, "The base58 text (default: read from standard input)");
-    c->add_flag("--raw", o->raw, "Write the bytes themselves instead of hex");
-    set_footer(c, "Prints the decoded bytes in hex, or with --raw the bytes themselves.");
+  const std::string text(r);
+  ctx.emit(json{{"result", text}}, text + "\n");
+  return status_ok;
+}
+
+void name_options(CLI::App& app, args& a) {
+  app.add_option("TEXT", a.text, "A name (\"velqa.token\") or a value (0x and 16 hex digits)")
+      ->required();
+}
+
+int name(context& ctx, const args& a) {
+  if (is_name_value(a.text)) {
+    const uint64_t value = std::stoull(a.text.substr(2), nullptr, 16);
+    const std::string text = velqa::chain::name_to_string(value);
+    ctx.emit(json{{"name", text}, {"value", name_value_text(value)}}, text + "\n");
+    return status_ok;
   }
+  if (!velqa::chain::is_valid_name(a.text)) throw input_error("TEXT", name_fault(a.text));
+  const uint64_t value = velqa::chain::string_to_name(a.text);
+  ctx.emit(json{{"name", a.text}, {"value", name_value_text(value)}},
+           name_value_text(value) + "\n");
+  return status_ok;
+}
+
+void hash_options(CLI::App& app, args& a) {
+  app.add_option("ALGORITHM", a.algorithm, "sha256, sha512 or ripemd160")->required();
+  app.add_option("FILE", a.input, "The file to hash (default '-': standard input)");
+}
+
+int hash(context& ctx, const args& a) {
+  const char* evp = a.algorithm == "sha256"      ? "SHA256"
+                    : a.algorithm == "sha512"    ? "SHA512"
+                    : a.algorithm == "ripemd160" ? "RIPEMD160"
+                                                 : nullptr;
+  if (!evp) throw input_error("ALGORITHM", "must be sha256, sha512 or ripemd160");
+  // Hashed in chunks, so that a file of any size fits.
+  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, evp, nullptr),
+                                                     &EVP_MD_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_md(EVP_MD_CTX_new(),
+                                                                 &EVP_MD_CTX_free);
+  if (!md || !ctx_md || EVP_DigestInit_ex(ctx_md.get(), md.get(), nullptr) != 1)
+    throw std::runtime_error(std::string("OpenSSL has no ") + evp);
+  read_stream("FILE", a.input, [&](const char* p, size_t n) {
+    if (EVP_DigestUpdate(ctx_md.get(), p, n) != 1) throw std::runtime_error("hashing failed");
+  });
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_DigestFinal_ex(ctx_md.get(), out, &size) != 1) throw std::runtime_error("hashing failed");
+  const std::string text = hex(out, size);
+  ctx.emit(json{{"algorithm", a.algorithm}, {"digest", text}}, text + "\n");
+  return status_ok;
+}
+
+void base58_encode_options(CLI::App& app, args& a) {
+  app.add_option("FILE", a.input, "The bytes to encode (default '-': standard input)");
+  a.hex_option =
+      app.add_option("--hex", a.hex, "Encode these bytes, given in hex, instead")->type_name("HEX");
+}
+
+int base58_encode(context& ctx, const args& a) {
+  std::string bytes;
+  if (a.hex_option && a.hex_option->count() > 0) {
+    if (a.hex.size() / 2 > base58_max_bytes)
+      throw input_error("--hex",
+                        "more than 64 KiB, the most base58 takes (it is quadratic in the length)");
+    bytes = parse_hex("--hex", a.hex);
+  } else {
+    bytes = read_limited("FILE", a.input, base58_max_bytes, "64 KiB");
+  }
+  const std::string text = vorn::to_base58(bytes.data(), bytes.size());
+  ctx.emit(json{{"base58", text}}, text + "\n");
+  return status_ok;
+}
+
+void base58_decode_options(CLI::App& app, args& a) {
+  app.add_option("TEXT", a.text, "The base58 text (default: read from standard input)");
+  app.add_flag("--raw", a.raw, "Write the bytes themselves instead of hex");
+}
+
+int base58_decode(context& ctx, const args& a) {
+  const std::string input = a.text.empty() ? "standard input" : "TEXT";
+  std::string text = a.text;
+  if (text.empty()) {
+    text = read_limited(input, "-", base58_max_text + 64, "88 KiB");
+    size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
+    text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  }
+  if (text.size() > base58_max_text)
+    throw input_error(
+        input, "more than 88 KiB of text, the most base58 takes (it is quadratic in the length)");
+  std::vector<char> bytes;
+  try {
+    bytes = vorn::from_base58(text);
+  } catch (const std::exception& e) {
+    throw input_error(input, library_message(e));
+  }
+  if (a.raw && !ctx.json_output) {
+    write_output("standard output", "-", std::string_view(bytes.data(), bytes.size()), false,
+                 false);
+  } else {
+    const std::string h = hex(bytes.data(), bytes.size());
+    ctx.emit(json{{"hex", h}, {"length", bytes.size()}}, h + "\n");
+  }
+  return status_ok;
 }
 
 }  // namespace vorn_cli

@@ -1,63 +1,75 @@
-// Keys, signatures and shared secrets on both curves: key new, key public, key seed,
-// key child, sign, recover, verify, shared.
+// Keys, signatures and shared secrets on both curves, each command written once over the
+// curve's key types: key new, public, seed, child, export, import; sign, recover, verify,
+// shared.
 #include <cstring>
 
-#include "cli.hpp"
+#include "commands.hpp"
+#include "key_files.hpp"
 
 namespace vorn_cli {
 
-namespace k1 = vorn::ecc;
-namespace r1 = vorn::crypto::r1;
-
 namespace {
 
-const char* const private_lines =
-    "Standard input (or --secret-file): the private key on line 1, as 64 hex digits.";
-
 // Where a command's digest comes from: given in hex, or the SHA-256 of a file.
-struct digest_source {
-  std::string hex, file;
-
-  void add_to(CLI::App* app) {
-    auto* d =
-        app->add_option("--digest", hex, "The 32-byte digest, as 64 hex digits")->type_name("HEX");
-    auto* f =
-        app->add_option("--file", file, "Use the SHA-256 of the file's bytes ('-': standard input)")
-            ->type_name("PATH");
-    d->excludes(f);
-  }
-
-  vorn::sha256 get(bool stdin_taken) const {
-    if (!hex.empty()) return parse_digest("--digest", hex);
-    if (file.empty()) throw input_error("--digest", "give --digest HEX or --file PATH");
-    if (file == "-" && stdin_taken)
-      throw input_error("--file",
-                        "standard input carries the private key; put the key in "
-                        "--secret-file to hash standard input");
-    return sha256_of_file("--file", file);
-  }
-};
-
-std::string der_hex(const r1::der_signature& sig) {
-  // The container is zero-padded after the encoding; its header says how long it is.
-  size_t length = sig.size();
-  if (static_cast<unsigned char>(sig[0]) == 0x30 && static_cast<unsigned char>(sig[1]) < 0x80)
-    length = std::min<size_t>(sig.size(), 2 + static_cast<unsigned char>(sig[1]));
-  return to_hex(sig.data, length);
+void add_digest_options(CLI::App& app, args& a) {
+  auto* d = app.add_option("--digest", a.digest, "The 32-byte digest, as 64 hex digits")
+                ->type_name("HEX");
+  auto* f =
+      app.add_option("--file", a.file, "Use the SHA-256 of the file's bytes ('-': standard input)")
+          ->type_name("PATH");
+  d->excludes(f);
 }
 
-// A compact signature read from hex: 65 bytes with a header in 27..34.
-k1::compact_signature parse_compact(const std::vector<char>& bytes) {
-  if (bytes.size() != 65)
-    throw input_error("--signature", "a compact signature is 65 bytes (130 hex digits), got " +
-                                         std::to_string(bytes.size()) + " bytes");
-  const auto header = static_cast<unsigned char>(bytes[0]);
-  if (header < 27 || header > 34)
-    throw input_error("--signature", "header byte " + std::to_string(header) +
-                                         " is not that of a compact signature (27 to 34)");
-  k1::compact_signature c;
-  std::memcpy(c.data, bytes.data(), 65);
-  return c;
+vorn::sha256 digest_of(const args& a, bool stdin_taken) {
+  if (!a.digest.empty()) return parse_digest("--digest", a.digest);
+  if (a.file.empty()) throw input_error("--digest", "give --digest HEX or --file PATH");
+  if (a.file == "-" && stdin_taken)
+    throw input_error("--file",
+                      "standard input carries the private key; put the key in "
+                      "--secret-file to hash standard input");
+  return sha256_of_file("--file", a.file);
+}
+
+template <typename C>
+std::string point65(const typename C::public_key& k) {
+  const auto p = k.serialize_ecc_point();
+  return std::string(p.data, sizeof p.data);
+}
+
+template <typename C>
+std::string point33(const typename C::public_key& k) {
+  const auto p = k.serialize();
+  return std::string(p.data, sizeof p.data);
+}
+
+// A secret text, wiped when it goes away.
+struct secret_text {
+  std::string text;
+  ~secret_text() { wipe(text); }
+};
+
+template <typename C>
+std::string secret_hex(const typename C::private_key& k) {
+  vorn::sha256 s = k.get_secret();
+  std::string h = hex(s.data(), s.data_size());
+  vorn::secure_wipe(s.data(), s.data_size());
+  return h;
+}
+
+// Prints a private key as a key file: the secret on line 1, the public key on line 2.
+template <typename C>
+int emit_key_file(context& ctx, const args& a, const typename C::private_key& k) {
+  const std::string pub = k.get_public_key().to_base58();
+  const secret_text priv{secret_hex<C>(k)};
+  emit_secret(ctx, {{"curve", C::name}, {"private", priv.text}, {"public", pub}},
+              {priv.text, "\n", pub, "\n"}, a.out, a.force);
+  return status_ok;
+}
+
+template <typename C>
+typename C::private_key read_private(context& ctx, const args& a) {
+  secret_source::line s = ctx.secrets(a.secret_file).next("private key");
+  return private_key_of<C>(s.value, s.where);
 }
 
 // Why a compact signature recovers no key, in the user's words.
@@ -69,324 +81,389 @@ std::string recovery_failure(const std::exception& e) {
   return "no public key recovers from this signature and digest";
 }
 
-// The R1 child offset, built as K1 builds it: SHA-256 of the compressed parent and the offset.
-vorn::sha256 r1_child_tweak(const r1::public_key& parent, const vorn::sha256& offset) {
-  vorn::sha256::encoder e;
-  const r1::public_key_data bytes = parent.serialize();
-  e.write(bytes.data, sizeof(bytes.data));
-  e.write(offset.data(), uint32_t(offset.data_size()));
-  return e.result();
+// A compact signature read from hex: 65 bytes with a header in 27..34.
+vorn::ecc::compact_signature parse_compact(const std::string& bytes) {
+  if (bytes.size() != 65)
+    throw input_error("--signature", "a compact signature is 65 bytes (130 hex digits), got " +
+                                         std::to_string(bytes.size()) + " bytes");
+  const auto header = static_cast<unsigned char>(bytes[0]);
+  if (header < 27 || header > 34)
+    throw input_error("--signature", "header byte " + std::to_string(header) +
+                                         " is not that of a compact signature (27 to 34)");
+  vorn::ecc::compact_signature c;
+  std::memcpy(c.data, bytes.data(), 65);
+  return c;
 }
 
-struct curve_opts {
-  std::string curve = "k1";
-  std::string secret_file;
-};
+// The DER signature of a digest. K1 signs compactly and canonically (s is low); its r and s
+// are re-encoded. R1's DER signature may have a high s unless `low` asks for n - s.
+std::string der_sign(const k1_curve::private_key& k, const vorn::sha256& digest, bool) {
+  const auto c = k.sign_compact(digest);
+  return key_files::der_signature(c.data + 1, c.data + 33);
+}
+std::string der_sign(const r1_curve::private_key& k, const vorn::sha256& digest, bool low) {
+  const vorn::crypto::r1::der_signature sig = k.sign(digest);
+  // The container is zero-padded after the encoding; its header says how long it is.
+  size_t length = sig.size();
+  if (static_cast<unsigned char>(sig[0]) == 0x30 && static_cast<unsigned char>(sig[1]) < 0x80)
+    length = std::min<size_t>(sig.size(), 2 + static_cast<unsigned char>(sig[1]));
+  const std::string der(sig.data, length);
+  return low ? key_files::low_s(der, r1_curve::order) : der;
+}
+
+bool der_verify(k1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
+  return key_files::verify_der("--signature", k1_curve::openssl_group, point65<k1_curve>(key),
+                               digest, der);
+}
+bool der_verify(r1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
+  // Strictness and length are checked by the same reader as K1's; the library verifies.
+  (void)key_files::verify_der("--signature", r1_curve::openssl_group, point65<r1_curve>(key),
+                              digest, der);
+  vorn::crypto::r1::der_signature sig;
+  if (der.size() > sig.size()) return false;
+  std::memcpy(sig.data, der.data(), der.size());
+  return key.verify(digest, sig);
+}
+
+const char* const key_public_formats = "text, hex, hex65, pem or der";
 
 }  // namespace
 
-void add_key_commands(CLI::App& app, context& ctx) {
-  CLI::App* key = app.add_subcommand("key", "Make, show and derive private and public keys");
-  key->allow_extras();
+// ---- shared options ---------------------------------------------------------------------
 
-  {
-    auto o = std::make_shared<curve_opts>();
-    auto* c = add_command(
-        *key, ctx, "new", "Make a random private key and print it and its public key", [&ctx, o] {
-          const curve cv = parse_curve(o->curve);
-          std::string priv, pub;
-          if (cv == curve::k1) {
-            const k1::private_key k = k1::private_key::generate();
-            priv = private_text(k);
-            pub = k.get_public_key().to_base58();
-          } else {
-            const r1::private_key k = r1::private_key::generate();
-            priv = private_text(k);
-            pub = k.get_public_key().to_base58();
-          }
-          ctx.emit(json{{"curve", curve_name(cv)}, {"private", priv}, {"public", pub}},
-                   priv + "\n" + pub + "\n");
-          return int(status_ok);
-        });
-    add_curve_option(c, o->curve);
-    set_footer(c,
-               "Prints the private key (64 hex digits) on line 1 and the public key (base58) on "
-               "line 2, so that the output is itself a key file for --secret-file. Keep it "
-               "private: umask 077 before redirecting it to a file.");
-  }
-  {
-    auto o = std::make_shared<curve_opts>();
-    auto* c = add_command(*key, ctx, "public", "Print the public key of a private key", [&ctx, o] {
-      const curve cv = parse_curve(o->curve);
-      auto s = ctx.secrets(o->secret_file).next("private key");
-      const std::string pub = cv == curve::k1 ? k1_private(s).get_public_key().to_base58()
-                                              : r1_private(s).get_public_key().to_base58();
-      ctx.emit(json{{"curve", curve_name(cv)}, {"public", pub}}, pub + "\n");
-      return int(status_ok);
-    });
-    add_curve_option(c, o->curve);
-    add_secret_file_option(c, o->secret_file);
-    set_footer(c, private_lines);
-  }
-  {
-    struct opts : curve_opts {
-      std::string offset;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c =
-        add_command(*key, ctx, "seed", "Derive the private key (seed + offset) mod n", [&ctx, o] {
-          const curve cv = parse_curve(o->curve);
-          const vorn::sha256 offset = parse_digest("--offset", o->offset);
-          auto s = ctx.secrets(o->secret_file).next("seed");
-          const vorn::sha256 zero;
-          std::string priv, pub;
-          if (cv == curve::k1) {
-            const k1::private_key k = k1::private_key::generate_from_seed(s.value, offset);
-            if (k.get_secret() == zero)
-              throw input_error("--offset",
-                                "the seed and the offset sum to a multiple of the order");
-            priv = private_text(k);
-            pub = k.get_public_key().to_base58();
-          } else {
-            const r1::private_key k = r1::private_key::generate_from_seed(s.value, offset);
-            if (k.get_secret() == zero)
-              throw input_error("--offset",
-                                "the seed and the offset sum to a multiple of the order");
-            priv = private_text(k);
-            pub = k.get_public_key().to_base58();
-          }
-          ctx.emit(json{{"curve", curve_name(cv)}, {"private", priv}, {"public", pub}},
-                   priv + "\n" + pub + "\n");
-          return int(status_ok);
-        });
-    c->add_option("--offset", o->offset, "The offset, as 64 hex digits")
-        ->type_name("HEX")
-        ->required();
-    add_curve_option(c, o->curve);
-    add_secret_file_option(c, o->secret_file);
-    set_footer(c,
-               "Standard input (or --secret-file): the seed on line 1, as 64 hex digits. Prints "
-               "the derived private key on line 1 and its public key on line 2.");
-  }
-  {
-    struct opts : curve_opts {
-      std::string offset, parent;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(*key, ctx, "child", "Derive the public key of a child key", [&ctx, o] {
-      const curve cv = parse_curve(o->curve);
-      const vorn::sha256 offset = parse_digest("--offset", o->offset);
+void add_curve_option(CLI::App& app, args& a) {
+  app.add_option("--curve", a.curve, "k1 (secp256k1, the default) or r1 (NIST P-256)")
+      ->type_name("CURVE");
+}
+
+void add_secret_file_option(CLI::App& app, args& a) {
+  app.add_option("--secret-file", a.secret_file,
+                 "Read the secrets from PATH, not standard input (mode 600)")
+      ->type_name("PATH");
+}
+
+void add_out_option(CLI::App& app, args& a, const char* what) {
+  app.add_option("--out", a.out, what)->type_name("FILE");
+  app.add_flag("--force", a.force, "Overwrite the --out file if it exists");
+}
+
+// ---- key new ----------------------------------------------------------------------------
+
+void key_new_options(CLI::App& app, args& a) {
+  add_curve_option(app, a);
+  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+}
+
+int key_new(context& ctx, const args& a) {
+  return on_curve(
+      a.curve, [&]<typename C>(C) { return emit_key_file<C>(ctx, a, C::private_key::generate()); });
+}
+
+// ---- key public -------------------------------------------------------------------------
+
+void key_public_options(CLI::App& app, args& a) {
+  add_curve_option(app, a);
+  app.add_option("--format", a.format,
+                 "text (base58, the default), hex (33 bytes), hex65 (65 bytes), pem or der "
+                 "(SubjectPublicKeyInfo)")
+      ->type_name("FORM");
+  add_secret_file_option(app, a);
+  app.add_option("--out", a.out, "Write to FILE instead of standard output")->type_name("FILE");
+  app.add_flag("--force", a.force, "Overwrite the --out file if it exists");
+}
+
+int key_public(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const std::string format = a.format.empty() ? "text" : a.format;
+    if (format != "text" && format != "hex" && format != "hex65" && format != "pem" &&
+        format != "der")
+      throw input_error("--format", std::string("must be ") + key_public_formats);
+    const typename C::public_key pub = read_private<C>(ctx, a).get_public_key();
+    std::string out;
+    if (format == "text") out = pub.to_base58() + "\n";
+    if (format == "hex") out = hex(point33<C>(pub).data(), 33) + "\n";
+    if (format == "hex65") out = hex(point65<C>(pub).data(), 65) + "\n";
+    if (format == "pem" || format == "der")
+      out = key_files::encode_public(C::openssl_group, point65<C>(pub),
+                                     key_files::parse_form("--format", format));
+    if (ctx.json_output) {
+      std::string value = format == "der" ? hex(out.data(), out.size()) : out;
+      if (format != "der" && !value.empty() && value.back() == '\n' && format != "pem")
+        value.pop_back();
+      out = json{{"curve", C::name}, {"format", format}, {"public", value}}.dump() + "\n";
+    }
+    write_output("--out", a.out, out, false, a.force);
+    return int(status_ok);
+  });
+}
+
+// ---- key seed ---------------------------------------------------------------------------
+
+void key_seed_options(CLI::App& app, args& a) {
+  app.add_option("--offset", a.offset, "The offset, as 64 hex digits")
+      ->type_name("HEX")
+      ->required();
+  add_curve_option(app, a);
+  add_secret_file_option(app, a);
+  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+}
+
+int key_seed(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const vorn::sha256 offset = parse_digest("--offset", a.offset);
+    secret_source::line s = ctx.secrets(a.secret_file).next("seed");
+    vorn::sha256 seed = as_sha256(s.value);
+    const typename C::private_key k = C::private_key::generate_from_seed(seed, offset);
+    vorn::secure_wipe(seed.data(), seed.data_size());
+    vorn::sha256 derived = k.get_secret();
+    const bool zero = derived == vorn::sha256();
+    vorn::secure_wipe(derived.data(), derived.data_size());
+    if (zero)
+      throw input_error("--offset", "the seed and the offset sum to a multiple of the order");
+    return emit_key_file<C>(ctx, a, k);
+  });
+}
+
+// ---- key child --------------------------------------------------------------------------
+
+void key_child_options(CLI::App& app, args& a) {
+  app.add_option("--offset", a.offset, "The child's offset, as 64 hex digits")
+      ->type_name("HEX")
+      ->required();
+  app.add_option("--public", a.parent, "Derive from this public key instead of a private key")
+      ->type_name("TEXT");
+  add_curve_option(app, a);
+  add_secret_file_option(app, a);
+}
+
+int key_child(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    if constexpr (std::is_same_v<C, r1_curve>) {
+      throw input_error("--curve",
+                        "R1 keys have no child derivation; child keys are K1 (--curve k1) only");
+      return int(status_bad);
+    } else {
+      const vorn::sha256 offset = parse_digest("--offset", a.offset);
       std::string parent, child;
-      if (cv == curve::k1) {
-        if (!o->parent.empty()) {
-          const k1::public_key p = parse_k1_public("--public", o->parent);
-          parent = p.to_base58();
-          child = p.child(offset).to_base58();
-        } else {
-          const k1::private_key k = k1_private(ctx.secrets(o->secret_file).next("private key"));
-          parent = k.get_public_key().to_base58();
-          child = k.child(offset).get_public_key().to_base58();
-        }
+      if (!a.parent.empty()) {
+        const vorn::ecc::public_key p = parse_public<C>("--public", a.parent);
+        parent = p.to_base58();
+        child = p.child(offset).to_base58();
       } else {
-        if (!o->parent.empty()) {
-          const r1::public_key p = parse_r1_public("--public", o->parent);
-          parent = p.to_base58();
-          child = p.add(r1_child_tweak(p, offset)).to_base58();
-        } else {
-          auto s = ctx.secrets(o->secret_file).next("private key");
-          const r1::private_key k = r1_private(s);
-          const r1::public_key p = k.get_public_key();
-          parent = p.to_base58();
-          const r1::private_key ck =
-              r1::private_key::generate_from_seed(s.value, r1_child_tweak(p, offset));
-          child = ck.get_public_key().to_base58();
-        }
+        const vorn::ecc::private_key k = read_private<C>(ctx, a);
+        parent = k.get_public_key().to_base58();
+        child = k.child(offset).get_public_key().to_base58();
       }
-      ctx.emit(json{{"curve", curve_name(cv)}, {"parent", parent}, {"public", child}},
-               child + "\n");
+      ctx.emit(json{{"curve", C::name}, {"parent", parent}, {"public", child}}, child + "\n");
       return int(status_ok);
-    });
-    c->add_option("--offset", o->offset, "The child's offset, as 64 hex digits")
-        ->type_name("HEX")
-        ->required();
-    c->add_option("--public", o->parent, "Derive from this public key instead of a private key")
-        ->type_name("TEXT");
-    add_curve_option(c, o->curve);
-    add_secret_file_option(c, o->secret_file);
-    set_footer(c,
-               "The child of parent P for offset o is P + SHA-256(P || o)·G, P in its 33-byte "
-               "compressed form; the private side adds the same hash to the secret, so both "
-               "sides print the same public key. Prints the child's public key; the child's "
-               "private key is never printed. Without --public, standard input (or "
-               "--secret-file) holds the parent's private key on line 1, as 64 hex digits.");
-  }
-  {
-    struct opts : curve_opts {
-      digest_source digest;
-      bool der = false;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(app, ctx, "sign", "Sign a 32-byte digest", [&ctx, o] {
-      const curve cv = parse_curve(o->curve);
-      if (o->der && cv != curve::r1)
-        throw input_error("--der", "only R1 signs in DER; K1 signatures are compact");
-      const vorn::sha256 digest = o->digest.get(secrets_on_stdin(o->secret_file));
-      auto s = ctx.secrets(o->secret_file).next("private key");
-      std::string sig;
-      if (cv == curve::k1) {
-        sig = to_hex(k1_private(s).sign_compact(digest, true));
-      } else if (o->der) {
-        sig = der_hex(r1_private(s).sign(digest));
-      } else {
-        sig = to_hex(r1_private(s).sign_compact(digest));
-      }
-      ctx.emit(json{{"curve", curve_name(cv)},
-                    {"digest", digest.str()},
-                    {"form", o->der ? "der" : "compact"},
-                    {"signature", sig}},
-               sig + "\n");
+    }
+  });
+}
+
+// ---- key export and import --------------------------------------------------------------
+
+void key_export_options(CLI::App& app, args& a) {
+  app.add_option("--format", a.format, "pem or der")->type_name("FORM")->required();
+  app.add_option("--type", a.kind, "pkcs8 (PRIVATE KEY, the default) or sec1 (EC PRIVATE KEY)")
+      ->type_name("TYPE");
+  app.add_option("--public", a.pub,
+                 "Export this public key text (SubjectPublicKeyInfo) instead of a private key")
+      ->type_name("TEXT");
+  add_curve_option(app, a);
+  add_secret_file_option(app, a);
+  add_out_option(app, a, "Write to FILE (mode 600 for a private key) instead of standard output");
+}
+
+int key_export(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const key_files::form f = key_files::parse_form("--format", a.format);
+    if (!a.kind.empty() && a.kind != "pkcs8" && a.kind != "sec1")
+      throw input_error("--type", "must be pkcs8 or sec1");
+    if (!a.pub.empty()) {
+      if (!a.kind.empty()) throw input_error("--type", "applies to private keys, not --public");
+      const typename C::public_key pub = parse_public<C>("--public", a.pub);
+      std::string out = key_files::encode_public(C::openssl_group, point65<C>(pub), f);
+      if (ctx.json_output)
+        out = json{{"curve", C::name},
+                   {"format", a.format},
+                   {"public", f == key_files::form::der ? hex(out.data(), out.size()) : out}}
+                  .dump() +
+              "\n";
+      write_output("--out", a.out, out, false, a.force);
       return int(status_ok);
+    }
+    secret_source::line s = ctx.secrets(a.secret_file).next("private key");
+    const typename C::private_key k = private_key_of<C>(s.value, s.where);
+    secret_text file{key_files::encode_private(
+        C::openssl_group, s.value, point65<C>(k.get_public_key()), f, a.kind == "sec1")};
+    const secret_text value{ctx.json_output && f == key_files::form::der
+                                ? hex(file.text.data(), file.text.size())
+                                : std::string()};
+    emit_secret(ctx,
+                {{"curve", C::name},
+                 {"format", a.format},
+                 {"private", f == key_files::form::der ? value.text : file.text}},
+                {file.text}, a.out, a.force);
+    return int(status_ok);
+  });
+}
+
+void key_import_options(CLI::App& app, args& a) {
+  app.add_option("--format", a.format, "pem (the default), der or text")->type_name("FORM");
+  app.add_option("--curve", a.curve, "For --format text: k1 (the default) or r1")
+      ->type_name("CURVE");
+  app.add_option("--secret-file", a.secret_file,
+                 "Read the key file from PATH, not standard input (mode 600 if private)")
+      ->type_name("PATH");
+  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+}
+
+namespace {
+
+template <typename C>
+int import_decoded(context& ctx, const args& a, const key_files::decoded& d,
+                   const std::string& source) {
+  if (!d.has_private) {
+    const typename C::public_key pub = public_from_bytes<C>(source, d.pub);
+    const std::string text = pub.to_base58();
+    std::string out =
+        ctx.json_output ? json{{"curve", C::name}, {"public", text}}.dump() + "\n" : text + "\n";
+    write_output("--out", a.out, out, false, a.force);
+    return int(status_ok);
+  }
+  const typename C::private_key k = private_key_of<C>(d.secret, source);
+  if (!C::same(k.get_public_key(), public_from_bytes<C>(source, d.pub)))
+    throw input_error(source, "its public key does not belong to its private key");
+  return emit_key_file<C>(ctx, a, k);
+}
+
+}  // namespace
+
+int key_import(context& ctx, const args& a) {
+  const std::string format = a.format.empty() ? "pem" : a.format;
+  secret_source& src = ctx.secrets(a.secret_file);
+  if (format == "text") {
+    return on_curve(a.curve, [&]<typename C>(C) {
+      secret_source::line s = src.next("private key");
+      return emit_key_file<C>(ctx, a, private_key_of<C>(s.value, s.where));
     });
-    o->digest.add_to(c);
-    c->add_flag("--der", o->der, "R1 only: print the DER signature instead of the compact one");
-    add_curve_option(c, o->curve);
-    add_secret_file_option(c, o->secret_file);
-    set_footer(c,
-               std::string(private_lines) +
-                   " Prints the compact signature in hex (65 bytes: header 27 + 4 + recovery id, "
-                   "then r and s), or with --der the DER encoding in hex. K1 signatures are "
-                   "deterministic and canonical; R1 ones use a fresh nonce and a low s.");
   }
-  {
-    struct opts : curve_opts {
-      digest_source digest;
-      std::string signature;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(app, ctx, "recover", "Print the public key that made a compact signature",
-                          [&ctx, o] {
-                            const curve cv = parse_curve(o->curve);
-                            const std::vector<char> bytes = parse_hex("--signature", o->signature);
-                            if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30)
-                              throw input_error("--signature",
-                                                "a DER signature names no recovery id; give the "
-                                                "compact form");
-                            const k1::compact_signature sig = parse_compact(bytes);
-                            const vorn::sha256 digest = o->digest.get(false);
-                            std::string pub;
-                            try {
-                              pub = cv == curve::k1 ? k1::public_key(sig, digest, true).to_base58()
-                                                    : r1::public_key(sig, digest).to_base58();
-                            } catch (const std::exception& e) {
-                              throw input_error("--signature", recovery_failure(e));
-                            }
-                            ctx.emit(json{{"curve", curve_name(cv)}, {"public", pub}}, pub + "\n");
-                            return int(status_ok);
-                          });
-    o->digest.add_to(c);
-    c->add_option("--signature", o->signature, "The compact signature, as 130 hex digits")
-        ->type_name("HEX")
-        ->required();
-    add_curve_option(c, o->curve);
-    set_footer(c,
-               "Prints the signer's public key. K1 recovery refuses a signature that is not "
-               "canonical, as the library does by default; R1 recovery refuses an s above half "
-               "the group order.");
-  }
-  {
-    struct opts : curve_opts {
-      digest_source digest;
-      std::string signature, pub;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(app, ctx, "verify", "Check a signature against a public key", [&ctx, o] {
-      const curve cv = parse_curve(o->curve);
-      const std::vector<char> bytes = parse_hex("--signature", o->signature);
-      const vorn::sha256 digest = o->digest.get(false);
-      bool valid = false;
-      std::string reason;
-      if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30) {
-        if (cv != curve::r1)
-          throw input_error("--signature",
-                            "a DER signature; K1 signatures are compact "
-                            "(65 bytes)");
-        if (bytes.size() > r1::der_signature::size())
-          throw input_error("--signature", "a DER signature of P-256 has at most 72 bytes, got " +
-                                               std::to_string(bytes.size()));
-        r1::public_key key = parse_r1_public("--public", o->pub);
-        r1::der_signature der;
-        std::memcpy(der.data, bytes.data(), bytes.size());
-        valid = key.verify(digest, der);
-        if (!valid) reason = "the signature does not match this key and digest";
-      } else {
-        const k1::compact_signature sig = parse_compact(bytes);
-        try {
-          if (cv == curve::k1) {
-            const k1::public_key key = parse_k1_public("--public", o->pub);
-            valid = k1::public_key(sig, digest, true) == key;
-          } else {
-            const r1::public_key key = parse_r1_public("--public", o->pub);
-            valid = r1::public_key(sig, digest).serialize() == key.serialize();
-          }
-          if (!valid) reason = "the signature recovers another key";
-        } catch (const input_error&) {
-          throw;
-        } catch (const std::exception& e) {
-          reason = recovery_failure(e);
-        }
+  const key_files::decoded d =
+      key_files::decode(src.name(), src.rest(), key_files::parse_form("--format", format));
+  if (d.group == k1_curve::openssl_group) return import_decoded<k1_curve>(ctx, a, d, src.name());
+  return import_decoded<r1_curve>(ctx, a, d, src.name());
+}
+
+// ---- sign, recover, verify, shared ------------------------------------------------------
+
+void sign_options(CLI::App& app, args& a) {
+  add_digest_options(app, a);
+  app.add_flag("--der", a.der, "Print the DER signature instead of the compact one");
+  app.add_flag("--low-s", a.low_s, "With --der on R1: give s as n - s when s is above n / 2");
+  add_curve_option(app, a);
+  add_secret_file_option(app, a);
+}
+
+int sign(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    if (a.low_s && !a.der) throw input_error("--low-s", "applies to --der signatures");
+    const vorn::sha256 digest = digest_of(a, context::secrets_on_stdin(a.secret_file));
+    const typename C::private_key k = read_private<C>(ctx, a);
+    std::string sig;
+    if (a.der) {
+      const std::string der = der_sign(k, digest, a.low_s);
+      sig = hex(der.data(), der.size());
+    } else {
+      sig = hex(k.sign_compact(digest));
+    }
+    ctx.emit(json{{"curve", C::name},
+                  {"digest", digest.str()},
+                  {"form", a.der ? "der" : "compact"},
+                  {"signature", sig}},
+             sig + "\n");
+    return int(status_ok);
+  });
+}
+
+void recover_options(CLI::App& app, args& a) {
+  add_digest_options(app, a);
+  app.add_option("--signature", a.signature, "The compact signature, as 130 hex digits")
+      ->type_name("HEX")
+      ->required();
+  add_curve_option(app, a);
+}
+
+int recover(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const std::string bytes = parse_hex("--signature", a.signature);
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30)
+      throw input_error("--signature",
+                        "a DER signature names no recovery id; give the compact form");
+    const vorn::ecc::compact_signature sig = parse_compact(bytes);
+    const vorn::sha256 digest = digest_of(a, false);
+    std::string pub;
+    try {
+      pub = typename C::public_key(sig, digest).to_base58();
+    } catch (const std::exception& e) {
+      throw input_error("--signature", recovery_failure(e));
+    }
+    ctx.emit(json{{"curve", C::name}, {"public", pub}}, pub + "\n");
+    return int(status_ok);
+  });
+}
+
+void verify_options(CLI::App& app, args& a) {
+  app.add_option("--public", a.pub, "The signer's public key text")->type_name("TEXT")->required();
+  add_digest_options(app, a);
+  app.add_option("--signature", a.signature,
+                 "The signature in hex: compact (65 bytes) or DER (first byte 30)")
+      ->type_name("HEX")
+      ->required();
+  add_curve_option(app, a);
+}
+
+int verify(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const std::string bytes = parse_hex("--signature", a.signature);
+    const vorn::sha256 digest = digest_of(a, false);
+    typename C::public_key key = parse_public<C>("--public", a.pub);
+    bool valid = false;
+    std::string reason;
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30) {
+      valid = der_verify(key, digest, bytes);
+      if (!valid) reason = "the signature does not match this key and digest";
+    } else {
+      const vorn::ecc::compact_signature sig = parse_compact(bytes);
+      try {
+        valid = C::same(typename C::public_key(sig, digest), key);
+        if (!valid) reason = "the signature recovers another key";
+      } catch (const std::exception& e) {
+        reason = recovery_failure(e);
       }
-      json j{{"curve", curve_name(cv)}, {"valid", valid}};
-      if (!valid) j["reason"] = reason;
-      ctx.emit(j, valid ? "valid\n" : "invalid: " + reason + "\n");
-      return int(valid ? status_ok : status_false);
-    });
-    c->add_option("--public", o->pub, "The signer's public key text")
-        ->type_name("TEXT")
-        ->required();
-    o->digest.add_to(c);
-    c->add_option("--signature", o->signature,
-                  "The signature in hex: compact (65 bytes, either curve) or DER (R1)")
-        ->type_name("HEX")
-        ->required();
-    add_curve_option(c, o->curve);
-    set_footer(c,
-               "A DER signature (its first byte is 30) is checked by ECDSA verification; a "
-               "compact one by recovering its signer and comparing with --public (K1 requires "
-               "a canonical signature). Prints \"valid\" and exits 0, or \"invalid: why\" and "
-               "exits 1.");
-  }
-  {
-    struct opts : curve_opts {
-      std::string pub;
-    };
-    auto o = std::make_shared<opts>();
-    auto* c = add_command(
-        app, ctx, "shared", "Print the shared secret with a peer's public key", [&ctx, o] {
-          const curve cv = parse_curve(o->curve);
-          std::string secret;
-          if (cv == curve::k1) {
-            const k1::public_key peer = parse_k1_public("--public", o->pub);
-            secret = to_hex(k1_private(ctx.secrets(o->secret_file).next("private key"))
-                                .get_shared_secret(peer)
-                                .data(),
-                            64);
-          } else {
-            const r1::public_key peer = parse_r1_public("--public", o->pub);
-            secret = to_hex(r1_private(ctx.secrets(o->secret_file).next("private key"))
-                                .get_shared_secret(peer)
-                                .data(),
-                            64);
-          }
-          ctx.emit(json{{"curve", curve_name(cv)}, {"shared_secret", secret}}, secret + "\n");
-          return int(status_ok);
-        });
-    c->add_option("--public", o->pub, "The peer's public key text")->type_name("TEXT")->required();
-    add_curve_option(c, o->curve);
-    add_secret_file_option(c, o->secret_file);
-    set_footer(c, std::string(private_lines) +
-                      " Prints SHA-512 of the X coordinate of the shared point (64 bytes in hex); "
-                      "both peers print the same value.");
-  }
+    }
+    json j{{"curve", C::name}, {"valid", valid}};
+    if (!valid) j["reason"] = reason;
+    ctx.emit(j, valid ? "valid\n" : "invalid: " + reason + "\n");
+    return int(valid ? status_ok : status_false);
+  });
+}
+
+void shared_options(CLI::App& app, args& a) {
+  app.add_option("--public", a.pub, "The peer's public key text")->type_name("TEXT")->required();
+  add_curve_option(app, a);
+  add_secret_file_option(app, a);
+}
+
+int shared(context& ctx, const args& a) {
+  return on_curve(a.curve, [&]<typename C>(C) {
+    const typename C::public_key peer = parse_public<C>("--public", a.pub);
+    vorn::sha512 s = read_private<C>(ctx, a).get_shared_secret(peer);
+    const secret_text h{hex(s.data(), s.data_size())};
+    vorn::secure_wipe(s.data(), s.data_size());
+    emit_secret(ctx, {{"curve", C::name}, {"shared_secret", h.text}}, {h.text, "\n"}, a.out,
+                a.force);
+    return int(status_ok);
+  });
 }
 
 }  // namespace vorn_cli

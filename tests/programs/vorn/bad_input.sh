@@ -33,7 +33,7 @@ done <<'TABLE'
 2||--key: secrets are not taken on the command line|sign --key $secret --digest $digest
 2||--seed: .*standard input|key seed --seed=$secret --offset $digest
 2||--blind: .*--secret-file|commit --blind $secret --value 1
-2||--nonce: |proof rewind --commitment $commitment --nonce $nonce $proof
+2||--nonce: secrets are not taken|proof rewind --commitment $commitment --nonce $nonce $proof
 2|$secret|unexpected argument \(not repeated|key public $secret
 2|$secret|unknown option|sign --digest $digest --frob=$secret
 2|$secret|--public: this is a private key|shared --public $secret
@@ -41,17 +41,17 @@ done <<'TABLE'
 2||--public: not a point of secp256k1; is it an R1 key|key child --public $R1_PUB5 --offset $digest
 2||--public: not a public key text \(checksum|key child --public ${K1_PUB5%?}4 --offset $digest
 2|$secret|--curve: must be k1 or r1|key public --curve p256
-2|$secret|--digest: character 3 is not a hex digit|sign --digest 12zz
+2|$secret|--digest: not hex: .*non-hex character at position 2|sign --digest 12zz${digest:4}
 2|$secret|--digest: expected 64 hex digits|sign --digest ${digest:2}
 2|${secret:1}|standard input line 1: the private key is not 64 hex digits|key public
 2|${secret%?}g|standard input line 1: the private key is not 64 hex digits|key public
 2|$order|standard input line 1: not a secp256k1 private key|key public
 2|$ZERO|standard input line 1: not a P-256 private key|key public --curve r1
 2||standard input: ends before the private key|key public
-2|$secret|--der: only R1 signs in DER|sign --der --digest $digest
+2|$secret|--low-s: applies to --der signatures|sign --low-s --digest $digest
 2||--signature: a compact signature is 65 bytes|recover --digest $digest --signature ${k1_sig:0:128}
 2||--signature: header byte 26 |recover --digest $digest --signature 1a${k1_sig:2}
-2||--signature: a DER signature; K1|verify --public $K1_PUB5 --digest $digest --signature 3006020101020101
+2||--signature: not a DER signature|verify --public $K1_PUB5 --digest $digest --signature 300602010102010100
 2||PROOF: not a well-formed range proof \(100 bytes\)|proof verify --commitment $commitment ${proof:0:200}
 2||PROOF: not a well-formed range proof|proof info $TMP/truncated.hex
 2||PROOF: .*No such file|proof info $TMP/missing

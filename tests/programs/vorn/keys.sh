@@ -43,13 +43,18 @@ for curve in k1 r1; do
   expect_eq "$curve key seed 2 + 3" "$out" "$SECRET5
 $(echo $SECRET5 | "$VORN" key public --curve $curve)"
 
-  # key child: the private and the public side give the same child.
+  # key child: the private and the public side give the same child; R1 has no children.
   offset=$(printf 'invoice 1042' | "$VORN" hash sha256)
   vorn key child --curve $curve --offset "$offset" <<<"$private"
-  from_private=$out
-  vorn key child --curve $curve --offset "$offset" --public "$public"
-  expect_eq "$curve key child on both sides" "$out" "$from_private"
-  if [ "$from_private" == "$public" ]; then bad "$curve child equals its parent"; else ok; fi
+  if [ $curve == r1 ]; then
+    expect_status "r1 key child" 2
+    expect_eq "r1 key child says why" "$err" "vorn: key child: --curve: R1 keys have no child derivation; child keys are K1 (--curve k1) only"
+  else
+    from_private=$out
+    vorn key child --curve $curve --offset "$offset" --public "$public"
+    expect_eq "$curve key child on both sides" "$out" "$from_private"
+    if [ "$from_private" == "$public" ]; then bad "$curve child equals its parent"; else ok; fi
+  fi
 
   # shared: both peers get the same 64 bytes.
   peer=$("$VORN" key new --curve $curve)
