@@ -4,7 +4,8 @@
 // A benchmark "<area>/<op>" is compared with "<area>/<op>/baseline" when that exists: the
 // same work done directly with the dependency, in the same binary. `limit` sets the largest
 // acceptable ratio of such a pair; `relate` compares any two benchmarks, optionally per item
-// (time divided by the items each iteration processed, from SetItemsProcessed).
+// (time divided by the items each iteration processed, from SetItemsProcessed). `goal` sets
+// the largest acceptable median in milliseconds, for a goal stated in time.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@ namespace vorn::bench {
 
 /// Sets the largest acceptable ratio of `name` to its baseline.
 int limit(const std::string& name, double max_ratio);
+/// Sets the largest acceptable median time of `name`, in milliseconds.
+int goal(const std::string& name, double max_ms);
 /// Compares `name` with `reference`; `per_item` compares the time per processed item.
 int relate(const std::string& name, const std::string& reference, double max_ratio,
            bool per_item = false);

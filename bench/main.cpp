@@ -24,6 +24,11 @@ std::map<std::string, double>& limits() {
   static std::map<std::string, double> l;
   return l;
 }
+// Largest acceptable medians in nanoseconds, for work that no dependency does alike.
+std::map<std::string, double>& goals() {
+  static std::map<std::string, double> g;
+  return g;
+}
 
 std::string human(double ns);
 
@@ -121,9 +126,17 @@ void print_table(const collecting_reporter& rep) {
                 r.per_item ? " (per item)" : "", human(x).c_str(), r.reference.c_str(),
                 r.per_item ? " (per item)" : "", human(y).c_str(), ratio, lim.c_str(), verdict);
   }
+  for (const auto& [name, max_ns] : goals()) {
+    auto a = rep.results.find(name);
+    if (a == rep.results.end()) continue;
+    const double ratio = a->second.ns / max_ns;
+    std::printf("| %s | %s | goal | %s | %.2f | 1.00 | %s |\n", name.c_str(),
+                human(a->second.ns).c_str(), human(max_ns).c_str(), ratio,
+                ratio <= 1 ? "ok" : "OVER");
+  }
   // Benchmarks in no relation are listed on their own.
   for (const std::string& name : rep.order) {
-    bool listed = false;
+    bool listed = goals().count(name) != 0;
     for (const relation& r : rows) listed |= r.name == name || r.reference == name;
     if (!listed)
       std::printf("| %s | %s | | | | | |\n", name.c_str(), human(rep.results.at(name).ns).c_str());
@@ -134,6 +147,11 @@ void print_table(const collecting_reporter& rep) {
 
 int limit(const std::string& name, double max_ratio) {
   limits()[name] = max_ratio;
+  return 0;
+}
+
+int goal(const std::string& name, double max_ms) {
+  goals()[name] = max_ms * 1e6;
   return 0;
 }
 

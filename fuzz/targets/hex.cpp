@@ -1,6 +1,8 @@
 // Hex text into a buffer of some capacity: an odd length or any character that is no hex
-// digit, wherever it stands, is refused; otherwise the bytes that fit are written, nothing
-// past them, and the count is returned. Bytes come back from their lower-case hex.
+// digit, wherever it stands, is refused, by its length or by the position of the first such
+// character, and never by any part of the text, which may be a secret; otherwise the bytes
+// that fit are written, nothing past them, and the count is returned. Bytes come back from
+// their lower-case hex.
 //
 // Input: one byte giving the capacity (0..63), then the text.
 #include <cstring>
@@ -18,6 +20,25 @@ int digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The refusal names the length, or the length and the first bad position, as numbers only.
+void check_refusal(const std::string& text, const vorn::exception& e) {
+  const vorn::log_message& m = e.get_log().front();
+  const vorn::variant_object& data = m.get_data();
+  for (const auto& [name, value] : data)
+    FUZZ_CHECK(!value.is_string() && !value.is_blob(), "the refusal holds text: " + fuzz::describe(e));
+  if (text.size() % 2) {
+    FUZZ_CHECK(m.get_format() == "hex text has an odd number of digits (${n})", fuzz::describe(e));
+    FUZZ_CHECK(data.find("n") && data.find("n")->as_uint64() == text.size(), fuzz::describe(e));
+    return;
+  }
+  size_t first = 0;
+  while (digit(text[first]) >= 0) ++first;
+  FUZZ_CHECK(m.get_format() == "hex text of ${length} characters has a non-hex character at position ${pos}",
+             fuzz::describe(e));
+  FUZZ_CHECK(data.find("length") && data.find("length")->as_uint64() == text.size(), fuzz::describe(e));
+  FUZZ_CHECK(data.find("pos") && data.find("pos")->as_uint64() == first, fuzz::describe(e));
 }
 
 }  // namespace
@@ -50,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(out[i] == 0x5a, "wrote past its capacity");
   } catch (const vorn::exception& e) {
     FUZZ_CHECK(!valid, "refused valid hex \"" + text + "\": " + fuzz::describe(e));
+    check_refusal(text, e);
   }
 
   const std::string lower = vorn::to_hex(text.data(), text.size());

@@ -1,6 +1,7 @@
 // Reading keys, digests, identifiers, byte strings and numbers out of variants of every kind,
 // against what each conversion's contract admits:
-//   digests, K1 and R1 secrets, chain identifiers  a string of exactly 64 hex digits
+//   digests, K1 and R1 secrets, chain identifiers  a string of exactly 64 hex digits; a
+//                                                  refusal never repeats the text
 //   byte strings                                   a blob, hex text of whole bytes, or null
 //   K1 public keys                                 a byte string that holds bytes: its first
 //                                                  33 (zero-filled), unchecked; none is refused
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <velqa/chain/chain_identity.hpp>
+#include <vorn/core/hash.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/k1.hpp>
 #include <vorn/crypto/r1.hpp>
@@ -56,12 +58,27 @@ bool expected_digest(const vorn::variant& v, vorn::sha256& out) {
   return true;
 }
 
+// Reads `out` from `v`; false when refused. The text of a digest may be a secret, so no
+// value of its refusal holds the text. (The values, not the rendered message: a text may
+// well be a piece of the message's own wording. Texts of 24 characters or more, longer than
+// any fixed value.)
 template <typename T>
-bool reads(const vorn::variant& v, T& out) {
+bool reads(const vorn::variant& v, T& out, bool secret_text = false) {
   try {
     vorn::from_variant(v, out);
     return true;
-  } catch (const vorn::exception&) {
+  } catch (const vorn::exception& e) {
+    if (secret_text && v.is_string() && v.get_string().size() >= 24) {
+      for (const vorn::log_message& m : e.get_log())
+        for (const auto& [name, value] : m.get_data()) {
+          const std::string held =
+              value.is_string() ? value.get_string()
+              : value.is_blob() ? std::string(value.get_blob().begin(), value.get_blob().end())
+                                : std::string();
+          FUZZ_CHECK(held.find(v.get_string()) == std::string::npos,
+                     "the refusal repeats the text in \"" + name + "\": " + fuzz::describe(e));
+        }
+    }
     return false;
   }
 }
@@ -69,17 +86,18 @@ bool reads(const vorn::variant& v, T& out) {
 void check_digests(const vorn::variant& v) {
   vorn::sha256 want;
   const bool ok = expected_digest(v, want);
-  vorn::sha256 digest;
-  FUZZ_CHECK(reads(v, digest) == ok, "sha256 from " + v.as_string());
-  if (ok) FUZZ_CHECK(digest == want);
+  // A refused text leaves the digest as it was.
+  vorn::sha256 digest = vorn::sha256::hash("kept", 4);
+  FUZZ_CHECK(reads(v, digest, true) == ok, "sha256 from " + v.as_string());
+  FUZZ_CHECK(digest == (ok ? want : vorn::sha256::hash("kept", 4)));
   velqa::chain::chain_identity id;
-  FUZZ_CHECK(reads(v, id) == ok, "chain_identity from " + v.as_string());
+  FUZZ_CHECK(reads(v, id, true) == ok, "chain_identity from " + v.as_string());
   if (ok) FUZZ_CHECK(id == want);
   vorn::ecc::private_key k1;
-  FUZZ_CHECK(reads(v, k1) == ok, "K1 private key from " + v.as_string());
+  FUZZ_CHECK(reads(v, k1, true) == ok, "K1 private key from " + v.as_string());
   if (ok) FUZZ_CHECK(k1.get_secret() == want);
   r1::private_key r1_key;
-  FUZZ_CHECK(reads(v, r1_key) == ok, "R1 private key from " + v.as_string());
+  FUZZ_CHECK(reads(v, r1_key, true) == ok, "R1 private key from " + v.as_string());
   if (ok) FUZZ_CHECK(r1_key.get_secret() == want);
 }
 

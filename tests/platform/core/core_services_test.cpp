@@ -1,6 +1,7 @@
 // The core-services stand-in: digests, base58, dynamic values, messages and unpacking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/multiprecision/cpp_int.hpp>
+
 #include <vorn/core/base58.hpp>
 #include <vorn/core/bigint.hpp>
 #include <vorn/core/exception_base.hpp>
@@ -18,6 +21,7 @@
 #include <vorn/core/variant.hpp>
 
 #include <failure.hpp>
+#include <random.hpp>
 
 namespace {
 
@@ -162,13 +166,35 @@ TEST(Base58, KnownTexts) {
   }
 }
 
+// The first character outside the alphabet is named with its position, wherever it stands:
+// among the leading 1s, after them, or before a second bad one.
 TEST(Base58, RefusesCharactersOutsideTheAlphabet) {
-  for (const char* bad : {"0", "O", "I", "l", "2g!", "a3 gV"}) {
+  const struct {
+    std::string text;
+    char c;
+    uint64_t pos;
+  } cases[] = {
+      {"0", '0', 0},        {"O", 'O', 0},
+      {"I", 'I', 0},        {"l", 'l', 0},
+      {"2g!", '!', 2},      {"a3 gV", ' ', 2},
+      {"11l", 'l', 2},      {"1+1", '+', 1},
+      {"zz0O", '0', 2},     {std::string("2\0", 2), '\0', 1},
+      {"2\xff", '\xff', 1},
+  };
+  for (const auto& c : cases) {
     try {
-      (void)vorn::from_base58(bad);
-      ADD_FAILURE() << bad;
+      (void)vorn::from_base58(c.text);
+      ADD_FAILURE() << c.text;
     } catch (const vorn::exception& e) {
-      EXPECT_NE(e.get_log().front().get_message().find("not in the alphabet"), std::string::npos);
+      const vorn::log_message& m = e.get_log().front();
+      EXPECT_EQ(m.get_format(),
+                "base58 text has the character '${c}' at position ${pos}, "
+                "which is not in the alphabet")
+          << c.text;
+      const vorn::variant *ch = m.get_data().find("c"), *pos = m.get_data().find("pos");
+      ASSERT_TRUE(ch && pos) << c.text;
+      EXPECT_EQ(ch->as_string(), std::string(1, c.c)) << c.text;
+      EXPECT_EQ(pos->as_uint64(), c.pos) << c.text;
     }
   }
 }
@@ -181,6 +207,75 @@ TEST(Base58, NeverWritesPastTheBufferAndReportsTheFullLength) {
   EXPECT_EQ(buf[33], 0x5a);
   EXPECT_EQ(buf[32], 7);
   EXPECT_EQ(vorn::from_base58("1", buf, 0), 1u);
+}
+
+// The codec against a plain big-number conversion, one digit at a time, on random inputs of
+// every length up to a few limbs and some longer ones, with leading zeros or 1s, and on the
+// extreme values of each length (all 0xff, all 'z', a power of 58) where the carries of the
+// limb arithmetic are largest.
+namespace b58 {
+using boost::multiprecision::cpp_int;
+const char alphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+
+std::string reference_encode(const std::vector<char>& bytes) {
+  size_t zeros = 0;
+  while (zeros < bytes.size() && bytes[zeros] == 0) ++zeros;
+  cpp_int n = 0;
+  for (char b : bytes) n = n * 256 + static_cast<unsigned char>(b);
+  std::string digits;
+  for (; n != 0; n /= 58) digits += alphabet[static_cast<int>(n % 58)];
+  return std::string(zeros, '1') + std::string(digits.rbegin(), digits.rend());
+}
+
+std::vector<char> reference_decode(const std::string& text) {
+  size_t zeros = 0;
+  while (zeros < text.size() && text[zeros] == '1') ++zeros;
+  cpp_int n = 0;
+  for (char c : text) n = n * 58 + static_cast<int>(std::strchr(alphabet, c) - alphabet);
+  std::vector<char> bytes;
+  for (; n != 0; n >>= 8) bytes.push_back(static_cast<char>(static_cast<unsigned>(n & 0xff)));
+  bytes.insert(bytes.end(), zeros, 0);
+  return {bytes.rbegin(), bytes.rend()};
+}
+
+std::vector<size_t> lengths() {
+  std::vector<size_t> l;
+  for (size_t n = 0; n <= 96; ++n) l.push_back(n);
+  for (size_t n : {127, 128, 129, 255, 256, 257, 1000, 1024, 2049}) l.push_back(n);
+  return l;
+}
+}  // namespace b58
+
+TEST(Base58, BytesAgreeWithABigNumberReference) {
+  for (size_t n : b58::lengths()) {
+    for (int kind = 0; kind < 6; ++kind) {
+      std::vector<char> bytes(n);
+      vorn::testing::random_bytes(bytes.data(), n);
+      if (kind == 1) std::fill(bytes.begin(), bytes.end(), char(0xff));
+      const size_t zeros = kind < 2 ? 0 : vorn::testing::random_u64() % 4;
+      std::fill_n(bytes.begin(), std::min(zeros, n), 0);
+      if (kind == 5 && n > 2) std::fill(bytes.begin() + 1, bytes.end() - 1, 0);  // sparse
+      const std::string text = vorn::to_base58(bytes);
+      ASSERT_EQ(text, b58::reference_encode(bytes)) << hex(bytes);
+      ASSERT_EQ(vorn::from_base58(text), bytes) << text;
+    }
+  }
+}
+
+TEST(Base58, TextsAgreeWithABigNumberReference) {
+  for (size_t n : b58::lengths()) {
+    for (int kind = 0; kind < 5; ++kind) {
+      std::string text(n, 'z');
+      if (kind >= 2)
+        for (char& c : text) c = b58::alphabet[vorn::testing::random_u64() % 58];
+      if (kind == 1 && n > 0) text.replace(0, 1, "2").replace(1, n - 1, n - 1, '1');  // 58^(n-1)
+      const size_t ones = kind < 2 ? 0 : vorn::testing::random_u64() % 4;
+      text.replace(0, std::min(ones, n), std::min(ones, n), '1');
+      const std::vector<char> bytes = vorn::from_base58(text);
+      ASSERT_EQ(hex(bytes), hex(b58::reference_decode(text))) << text;
+      ASSERT_EQ(vorn::to_base58(bytes), text) << hex(bytes);
+    }
+  }
 }
 
 // Every byte value both ways, upper, lower and mixed case alike.

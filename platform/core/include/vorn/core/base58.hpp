@@ -1,5 +1,7 @@
 #pragma once
-// Base58 text in the Bitcoin alphabet; each leading zero byte is written as "1".
+// Base58 text in the Bitcoin alphabet; each leading zero byte is written as "1". Both
+// directions take time quadratic in the length, about a tenth of a second for 64 KiB, and
+// their time depends on the data, so they are for public values only.
 #include <cstddef>
 #include <string>
 #include <vector>
