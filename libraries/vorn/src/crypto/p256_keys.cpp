@@ -223,7 +223,7 @@ public_key detail::public_key_impl::with_point(const EC_POINT* point) {
 int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   if (!key) return 0;
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  vorn::bn_ctx ctx(BN_CTX_new());
+  vorn::bn_ctx ctx(BN_CTX_secure_new());
   vorn::ec_point point(EC_POINT_new(group));
   if (!ctx || !point) return 0;
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
@@ -253,7 +253,7 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   private_key self;
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
-  vorn::ssl_bignum priv;
+  vorn::ssl_bignum priv(BN_secure_new());
   if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;

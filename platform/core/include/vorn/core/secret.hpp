@@ -40,6 +40,8 @@ inline bool equal_in_constant_time(const void* a, const void* b, size_t n) noexc
 /// constant time, and with no stream or text form, so that it cannot end up in a message.
 template <size_t N>
 class secret {
+  static_assert(N > 0, "a secret holds at least one byte");
+
  public:
   static constexpr size_t size() noexcept { return N; }
 
@@ -77,8 +79,9 @@ class secret {
 
   /// True when every byte is zero; constant time, the answer public.
   bool is_zero() const noexcept {
+    const volatile unsigned char* p = bytes_;
     unsigned char any = 0;
-    for (size_t i = 0; i < N; ++i) any |= bytes_[i];
+    for (size_t i = 0; i < N; ++i) any |= p[i];
     return vorn::ctime::declassify(any) == 0;
   }
 
@@ -86,6 +89,29 @@ class secret {
     return equal_in_constant_time(a.bytes_, b.bytes_, N);
   }
   friend bool operator!=(const secret& a, const secret& b) noexcept { return !(a == b); }
+
+  /// A secret against a fixed-size byte value of the same size (a digest that held it, an
+  /// empty-key constant), in constant time; either operand may come first.
+  template <typename Bytes>
+  requires(!std::is_same_v<Bytes, secret> &&
+           requires(const Bytes& b) {
+             {b.data()};
+             requires Bytes::data_size()
+             == N;
+           }) friend bool
+  operator==(const secret& a, const Bytes& b) noexcept {
+    return equal_in_constant_time(a.bytes_, b.data(), N);
+  }
+  template <typename Bytes>
+  requires(!std::is_same_v<Bytes, secret> &&
+           requires(const Bytes& b) {
+             {b.data()};
+             requires Bytes::data_size()
+             == N;
+           }) friend bool
+  operator!=(const secret& a, const Bytes& b) noexcept {
+    return !(a == b);
+  }
 
  private:
   alignas(8) unsigned char bytes_[N] = {};
