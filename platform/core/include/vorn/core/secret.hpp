@@ -36,6 +36,14 @@ inline bool equal_in_constant_time(const void* a, const void* b, size_t n) noexc
   return vorn::ctime::declassify(difference) == 0;
 }
 
+/// A value of N bytes other than a secret, reached through data() and data_size().
+template <typename Bytes, size_t N>
+concept byte_value_of_size = requires(const Bytes& b) {
+  b.data();
+  Bytes::data_size();
+}
+&&(Bytes::data_size() == N);
+
 /// `N` secret bytes: zero when made, wiped when destroyed and when moved from, compared in
 /// constant time, and with no stream or text form, so that it cannot end up in a message.
 template <size_t N>
@@ -93,25 +101,13 @@ class secret {
   /// A secret against a fixed-size byte value of the same size (a digest that held it, an
   /// empty-key constant), in constant time; either operand may come first.
   template <typename Bytes>
-  requires(!std::is_same_v<Bytes, secret> &&
-           requires(const Bytes& b) {
-             {b.data()};
-             requires Bytes::data_size()
-             == N;
-           }) friend bool
-  operator==(const secret& a, const Bytes& b) noexcept {
+  requires byte_value_of_size<Bytes, N>
+  friend bool operator==(const secret& a, const Bytes& b) noexcept {
     return equal_in_constant_time(a.bytes_, b.data(), N);
   }
   template <typename Bytes>
-  requires(!std::is_same_v<Bytes, secret> &&
-           requires(const Bytes& b) {
-             {b.data()};
-             requires Bytes::data_size()
-             == N;
-           }) friend bool
-  operator!=(const secret& a, const Bytes& b) noexcept {
-    return !(a == b);
-  }
+  requires byte_value_of_size<Bytes, N>
+  friend bool operator!=(const secret& a, const Bytes& b) noexcept { return !(a == b); }
 
  private:
   alignas(8) unsigned char bytes_[N] = {};
