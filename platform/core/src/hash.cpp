@@ -85,6 +85,7 @@ static void digest_from_hex(const std::string& text, Digest& h, const char* type
   Digest decoded;  // `h` is left as it was when the text is refused
   from_hex(text, decoded.data(), decoded.data_size());
   h = decoded;
+  secure_clear(decoded);
 }
 
 sha256::sha256(const std::string& hex) { digest_from_hex(hex, *this, "sha256"); }

@@ -50,9 +50,10 @@ inline void add_mod(limbs& sum, const limbs& a, const limbs& b, const limbs& n) 
   vorn::secure_clear(reduced);
 }
 
-/// Writes (seed + offset) mod n, all 32 bytes big-endian, at `out`.
-inline void add_mod(unsigned char* out, const unsigned char* seed, const unsigned char* offset,
-                    const limbs& n) {
+/// Writes (seed + offset) mod n, all 32 bytes big-endian, at `out`; its registers may spill
+/// copies to its frame, which add_mod below wipes.
+[[gnu::noinline]] inline void add_mod_in_frame(unsigned char* out, const unsigned char* seed,
+                                               const unsigned char* offset, const limbs& n) {
   limbs a, b, sum;
   from_big_endian(a, seed);
   from_big_endian(b, offset);
@@ -61,6 +62,14 @@ inline void add_mod(unsigned char* out, const unsigned char* seed, const unsigne
   vorn::secure_clear(a);
   vorn::secure_clear(b);
   vorn::secure_clear(sum);
+}
+
+/// Writes (seed + offset) mod n, all 32 bytes big-endian, at `out`, and leaves no copy on
+/// the stack.
+inline void add_mod(unsigned char* out, const unsigned char* seed, const unsigned char* offset,
+                    const limbs& n) {
+  add_mod_in_frame(out, seed, offset, n);
+  vorn::wipe_stack<512>();
 }
 
 /// (seed + offset) mod n, all 32 bytes big-endian.

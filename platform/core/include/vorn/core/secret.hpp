@@ -25,6 +25,15 @@ inline void secure_clear(T& v) noexcept {
   secure_wipe(&v, sizeof v);
 }
 
+/// Overwrites `N` bytes of the stack below the caller's frame: the dead frames of the calls
+/// it has just made. For a computation whose temporaries the compiler may spill to stack
+/// slots that no wipe of a named variable reaches; call that computation out of line first.
+template <size_t N>
+[[gnu::noinline]] void wipe_stack() noexcept {
+  unsigned char below[N];
+  secure_wipe(below, N);
+}
+
 /// True when the `n` bytes at `a` and `b` are equal, in a time that does not depend on their
 /// contents. The result is marked public: it only ever decides a throw or is handed back as
 /// the answer of a comparison.
