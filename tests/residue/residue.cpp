@@ -152,7 +152,8 @@ void reset_findings() {
         "pxor %%xmm4, %%xmm4\n pxor %%xmm5, %%xmm5\n pxor %%xmm6, %%xmm6\n pxor %%xmm7, %%xmm7\n"
         "pxor %%xmm8, %%xmm8\n pxor %%xmm9, %%xmm9\n pxor %%xmm10, %%xmm10\n"
         "pxor %%xmm11, %%xmm11\n pxor %%xmm12, %%xmm12\n pxor %%xmm13, %%xmm13\n"
-        "pxor %%xmm14, %%xmm14\n pxor %%xmm15, %%xmm15" ::: "memory");
+        "pxor %%xmm14, %%xmm14\n pxor %%xmm15, %%xmm15" ::
+            : "memory");
   state::watching = true;
   fn(arg);
   state::watching = false;

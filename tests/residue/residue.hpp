@@ -11,10 +11,10 @@ namespace residue {
 
 /// Where a copy was found.
 enum class place : uint8_t {
-  freed_block,   // a heap block, at the moment it was freed
-  dead_stack,    // the stack below the watched call, after it returned
-  openssl_stack, // the stack below an OpenSSL call made during the watched call
-  layer_stack    // the stack below a call into the curve layer made during it
+  freed_block,    // a heap block, at the moment it was freed
+  dead_stack,     // the stack below the watched call, after it returned
+  openssl_stack,  // the stack below an OpenSSL call made during the watched call
+  layer_stack     // the stack below a call into the curve layer made during it
 };
 
 /// Copies of one secret in one layout and place, seen during a watched call.
@@ -75,11 +75,11 @@ inline constexpr size_t openssl_depth = 64 * 1024;
 inline constexpr uint64_t paint = 0xA5C3A5C3A5C3A5C3ull;
 
 struct needle {
-  uint64_t head;              // the first 8 bytes
-  unsigned char rest[8];      // hex only: the next 8 digits
-  uint8_t length;             // 8, or 16 for hex
-  uint16_t secret;            // index into the names
-  uint8_t form;               // index into the form names
+  uint64_t head;          // the first 8 bytes
+  unsigned char rest[8];  // hex only: the next 8 digits
+  uint8_t length;         // 8, or 16 for hex
+  uint16_t secret;        // index into the names
+  uint8_t form;           // index into the form names
 };
 
 /// The frame of a bracket around a wrapped call: its prologue pushes whatever the caller
@@ -130,9 +130,14 @@ extern const char* current_call;
     state::overflowed = true;
     return;
   }
-  state::found[state::found_count++] = finding{where, state::secret_names[n.secret],
-                                               state::form_names[n.form], under, caller,
-                                               offset, block_size, 1};
+  state::found[state::found_count++] = finding{where,
+                                               state::secret_names[n.secret],
+                                               state::form_names[n.form],
+                                               under,
+                                               caller,
+                                               offset,
+                                               block_size,
+                                               1};
 }
 
 /// Scans [lo, hi) for every needle. `origin` and `downward` give the offsets reported: from
@@ -145,7 +150,8 @@ extern const char* current_call;
   if (count == 0 || hi - lo < 8) return;
   for (const unsigned char* p = lo; p + 8 <= hi; ++p) {
     uint64_t w = 0;
-    for (int i = 0; i < 8; ++i) w |= uint64_t(static_cast<const volatile unsigned char*>(p)[i]) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+      w |= uint64_t(static_cast<const volatile unsigned char*>(p)[i]) << (8 * i);
     size_t a = 0, b = count;
     while (a < b) {
       const size_t m = (a + b) / 2;
@@ -215,7 +221,7 @@ extern const char* current_call;
 
 /// Notes the bracket's frame, [sp, frame), for the final scan.
 [[gnu::always_inline]] inline void note_bracket(const unsigned char* sp, const unsigned char* frame,
-                                               const char* function, place where) {
+                                                const char* function, place where) {
   if (state::bracket_count < 256)
     state::brackets[state::bracket_count++] = bracket_frame{sp, frame, function, where};
 }

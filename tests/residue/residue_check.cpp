@@ -77,10 +77,14 @@ const pending_layer_residue pending_in_layer[] = {
 
 const char* place_text(residue::place p) {
   switch (p) {
-    case residue::place::freed_block: return "in a freed block";
-    case residue::place::dead_stack: return "on the dead stack";
-    case residue::place::openssl_stack: return "on the stack under the OpenSSL call";
-    case residue::place::layer_stack: return "on the stack under the curve-layer call";
+    case residue::place::freed_block:
+      return "in a freed block";
+    case residue::place::dead_stack:
+      return "on the dead stack";
+    case residue::place::openssl_stack:
+      return "on the stack under the OpenSSL call";
+    case residue::place::layer_stack:
+      return "on the stack under the curve-layer call";
   }
   return "";
 }
@@ -95,7 +99,8 @@ std::string freed_by(const void* caller) {
 
 const accepted_openssl_residue* accepted(const std::string& name, const residue::finding& f) {
   if (!f.under) return nullptr;
-  if (f.where == residue::place::freed_block && freed_by(f.caller).find("libcrypto") == std::string::npos)
+  if (f.where == residue::place::freed_block &&
+      freed_by(f.caller).find("libcrypto") == std::string::npos)
     return nullptr;
   for (const auto& a : accepted_openssl)
     if (name == a.case_name && a.where == f.where && std::strcmp(a.function, f.under) == 0)
@@ -177,7 +182,6 @@ vorn::sha256 random_scalar() {
   return s;
 }
 
-
 void watch(const char* name, const vorn::sha256& s) { residue::watch_secret(name, s.data(), 32); }
 void watch(const char* name, const vorn::sha512& s) { residue::watch_secret(name, s.data(), 64); }
 
@@ -209,8 +213,8 @@ void k1_get_shared_secret() {
   static secp256k1_legacy::secp256k1_context_t* ctx =
       secp256k1_legacy::secp256k1_context_create(0x183);
   int ok = secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(
-      ctx, reinterpret_cast<unsigned char*>(shared_point.begin()),
-      33, reinterpret_cast<const unsigned char*>(s.data()));
+      ctx, reinterpret_cast<unsigned char*>(shared_point.begin()), 33,
+      reinterpret_cast<const unsigned char*>(s.data()));
   vorn::sha256 x;
   std::memcpy(x.data(), shared_point.begin() + 1, 32);
   const vorn::sha512 expected = private_key::regenerate(s).get_shared_secret(other);
@@ -218,9 +222,8 @@ void k1_get_shared_secret() {
   watch("shared x", x);
   watch("shared secret", expected);
   vorn::sha512 result;
-  residue::watched([&] {
-    ::new (&result) vorn::sha512(private_key::regenerate(s).get_shared_secret(other));
-  });
+  residue::watched(
+      [&] { ::new (&result) vorn::sha512(private_key::regenerate(s).get_shared_secret(other)); });
   if (!ok || !(result == expected)) std::fprintf(stderr, "residue_check: shared secret differs\n");
 }
 
@@ -241,8 +244,7 @@ void k1_generate_from_seed() {
   watch("offset", offset);
   watch("key", key);
   vorn::ecc::public_key pub;
-  residue::watched(
-      [&] { pub = private_key::generate_from_seed(seed, offset).get_public_key(); });
+  residue::watched([&] { pub = private_key::generate_from_seed(seed, offset).get_public_key(); });
 }
 
 void k1_copies_and_moves() {
@@ -339,7 +341,7 @@ void ecc_blind() {
 
 void ecc_blind_sum() {
   const std::vector<vorn::ecc::blind_factor_type> in = {random_scalar(), random_scalar(),
-                                                         random_scalar()};
+                                                        random_scalar()};
   const vorn::ecc::blind_factor_type sum = vorn::ecc::blind_sum(in, 2);
   watch("blind 1", in[0]);
   watch("blind 2", in[1]);

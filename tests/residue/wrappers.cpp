@@ -68,8 +68,8 @@ template <typename Tag, typename R, typename... A>
   __asm__ volatile("" : : : "memory");
   unsigned char* sp = residue::stack_pointer();
   // The frame ends where the return address does, 16 bytes above the frame pointer.
-  residue::note_bracket(sp, static_cast<unsigned char*>(__builtin_frame_address(0)) + 16,
-                        Tag::name, Tag::where);
+  residue::note_bracket(sp, static_cast<unsigned char*>(__builtin_frame_address(0)) + 16, Tag::name,
+                        Tag::where);
   residue::openssl_before(sp);
   if constexpr (std::is_void_v<R>) {
     call_parked<Tag, R, A...>();
@@ -86,16 +86,16 @@ template <typename Tag, typename R, typename... A>
 }
 
 #define RESIDUE_UNPACK(...) __VA_ARGS__
-#define RESIDUE_OPENSSL(ret, fn, params, args)                                     \
-  namespace {                                                                      \
-  struct fn##_tag {                                                                \
-    static constexpr const char* name = #fn;                                       \
-    static constexpr residue::place where = residue::place::openssl_stack;         \
-  };                                                                               \
-  }                                                                                \
-  extern "C" ret fn params {                                                       \
-    static const auto real = real_openssl<ret(*) params>(#fn);                     \
-    return bracketed<fn##_tag>(real, RESIDUE_UNPACK args);                         \
+#define RESIDUE_OPENSSL(ret, fn, params, args)                             \
+  namespace {                                                              \
+  struct fn##_tag {                                                        \
+    static constexpr const char* name = #fn;                               \
+    static constexpr residue::place where = residue::place::openssl_stack; \
+  };                                                                       \
+  }                                                                        \
+  extern "C" ret fn params {                                               \
+    static const auto real = real_openssl<ret(*) params>(#fn);             \
+    return bracketed<fn##_tag>(real, RESIDUE_UNPACK args);                 \
   }
 
 RESIDUE_OPENSSL(BIGNUM*, BN_bin2bn, (const unsigned char* s, int len, BIGNUM* ret), (s, len, ret))
@@ -104,9 +104,9 @@ RESIDUE_OPENSSL(int, EC_POINT_mul,
                 (const EC_GROUP* group, EC_POINT* r, const BIGNUM* n, const EC_POINT* q,
                  const BIGNUM* m, BN_CTX* ctx),
                 (group, r, n, q, m, ctx))
-RESIDUE_OPENSSL(int, EC_KEY_set_private_key, (EC_KEY* key, const BIGNUM* prv), (key, prv))
+RESIDUE_OPENSSL(int, EC_KEY_set_private_key, (EC_KEY * key, const BIGNUM* prv), (key, prv))
 RESIDUE_OPENSSL(EC_KEY*, EC_KEY_dup, (const EC_KEY* key), (key))
-RESIDUE_OPENSSL(int, EC_KEY_generate_key, (EC_KEY* key), (key))
+RESIDUE_OPENSSL(int, EC_KEY_generate_key, (EC_KEY * key), (key))
 RESIDUE_OPENSSL(int, ECDSA_sign,
                 (int type, const unsigned char* dgst, int dlen, unsigned char* sig,
                  unsigned int* siglen, EC_KEY* eckey),
@@ -132,15 +132,15 @@ RESIDUE_OPENSSL(void, BN_with_flags, (BIGNUM * dest, const BIGNUM* b, int flags)
 using secp256k1_legacy::secp256k1_context_t;
 using nonce_fn = secp256k1_legacy::secp256k1_nonce_function_t;
 
-#define RESIDUE_LAYER(ret, fn, mangled, params, args)                       \
-  extern "C" ret real_##fn params __asm__("__real_" mangled);               \
-  extern "C" ret wrap_##fn params __asm__("__wrap_" mangled);               \
-  namespace {                                                               \
-  struct fn##_tag {                                                         \
-    static constexpr const char* name = #fn;                                \
-    static constexpr residue::place where = residue::place::layer_stack;    \
-  };                                                                        \
-  }                                                                         \
+#define RESIDUE_LAYER(ret, fn, mangled, params, args)                    \
+  extern "C" ret real_##fn params __asm__("__real_" mangled);            \
+  extern "C" ret wrap_##fn params __asm__("__wrap_" mangled);            \
+  namespace {                                                            \
+  struct fn##_tag {                                                      \
+    static constexpr const char* name = #fn;                             \
+    static constexpr residue::place where = residue::place::layer_stack; \
+  };                                                                     \
+  }                                                                      \
   ret wrap_##fn params { return bracketed<fn##_tag>(&real_##fn, RESIDUE_UNPACK args); }
 
 RESIDUE_LAYER(int, secp256k1_ec_pubkey_create,
@@ -187,5 +187,5 @@ RESIDUE_LAYER(int, secp256k1_rangeproof_rewind,
                unsigned char* message_out, int* outlen, const unsigned char* nonce,
                unsigned long* min_value, unsigned long* max_value, const unsigned char* commit,
                const unsigned char* proof, int plen),
-              (ctx, blind_out, value_out, message_out, outlen, nonce, min_value, max_value,
-               commit, proof, plen))
+              (ctx, blind_out, value_out, message_out, outlen, nonce, min_value, max_value, commit,
+               proof, plen))

@@ -84,19 +84,22 @@ EC_KEY* decode_point(const char* dat, long len) {
 }
 
 /// The 32 bytes of `n` right-aligned. Cannot fail: the caller's number is a P-256 scalar.
-vorn::sha256 to_secret(const BIGNUM* n) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] vorn::sha256 to_secret(const BIGNUM* n) {
   vorn::sha256 out;
   BN_bn2binpad(n, reinterpret_cast<unsigned char*>(out.data()), 32);
   return out;
 }
 
 /// Reads the 32 big-endian bytes into `out`; false when `out` is null or OpenSSL fails.
-bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
   return out && BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), 32, out) == out;
 }
 
 /// As read_number, for a secret: OpenSSL then uses its constant-time code on the number.
-bool read_secret(const vorn::sha256& bytes, BIGNUM* out) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] bool read_secret(const vorn::sha256& bytes, BIGNUM* out) {
   if (!read_number(bytes, out)) return false;
   BN_set_flags(out, BN_FLG_CONSTTIME);
   return true;
