@@ -22,7 +22,7 @@ struct finding {
   place where;
   const char* secret;  // the name the case gave the secret
   const char* form;    // how its bytes were laid out
-  const char* under;   // openssl_stack, layer_stack: the function called
+  const char* under;   // the wrapped call it was left under, or in progress when freed
   const void* caller;  // freed_block: the code that freed it
   size_t offset;       // of the first piece: into the block, or below the stack pointer
   size_t block_size;   // freed_block only

@@ -117,6 +117,7 @@ bool pending(const std::string& name, const char* function) {
 int failed_cases = 0;
 int cases_with_findings = 0;
 int pending_findings = 0;
+int accepted_findings = 0;
 
 // Reports the findings of case `name` and returns the number that fail it.
 int judge(const std::string& name) {
@@ -136,7 +137,10 @@ int judge(const std::string& name) {
     else
       where += ", " + std::to_string(f[i].offset) + " bytes below the stack pointer";
     if (f[i].where == residue::place::openssl_stack || f[i].where == residue::place::freed_block) {
-      if (const auto* a = accepted(name, f[i])) verdict = std::string("accepted: ") + a->reason;
+      if (const auto* a = accepted(name, f[i])) {
+        verdict = std::string("accepted: ") + a->reason;
+        ++accepted_findings;
+      }
     } else if (f[i].where == residue::place::layer_stack && pending(name, f[i].under)) {
       verdict = "pending: the layer's temporaries";
       ++pending_findings;
@@ -453,12 +457,14 @@ bool run(const check_case& c) {
   residue::clear_secrets();
   residue::reset_findings();
   pending_findings = 0;
+  accepted_findings = 0;
   c.run();
   const int failures = judge(c.name);
   std::fprintf(stderr, "residue_check: %s: %s\n", c.name,
-               failures           ? "FAILED"
-               : pending_findings ? "passes, with residue pending in the layer"
-                                  : "clean");
+               failures            ? "FAILED"
+               : pending_findings  ? "passes, with residue pending in the layer"
+               : accepted_findings ? "passes, with OpenSSL's listed residue"
+                                   : "clean");
   residue::clear_secrets();
   return failures == 0;
 }
