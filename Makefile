@@ -1,6 +1,8 @@
 # make demo | test | bench | install PREFIX=...   (SANITIZE=1: AddressSanitizer and UBSan)
 # make bench-python: the Python module's call overhead over the C++ benchmarks
-# make test CTIME=1: the constant-time check under valgrind (label ctime, in build-ctime/)
+# make test CTIME=1: the constant-time check under valgrind (label ctime), on the Release
+#   build in build-ctime/; CTIME_BUILD_TYPE=RelWithDebInfo checks that build, in
+#   build-ctime-RelWithDebInfo/
 # Each goal builds what it needs and no more: demo the library and the demo, test the
 # library and its tests, bench the benchmarks, install what is installed.
 # make fuzz [FUZZ_SECONDS=N]: the fuzz targets built with clang in build-fuzz/, N seconds each
@@ -9,6 +11,8 @@ SANITIZE ?= 0
 TSAN ?= 0
 WERROR ?= 0
 CTIME ?= 0
+# The constant-time check runs on the build users get; RelWithDebInfo checks it at -O2 too.
+CTIME_BUILD_TYPE ?= Release
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 10
@@ -20,8 +24,8 @@ else ifeq ($(TSAN),1)
 BUILD ?= build-tsan
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_TSAN=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
 else ifeq ($(CTIME),1)
-BUILD ?= build-ctime
-CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CTIME=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
+BUILD ?= build-ctime$(if $(filter Release,$(CTIME_BUILD_TYPE)),,-$(CTIME_BUILD_TYPE))
+CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=$(CTIME_BUILD_TYPE) -DVORN_CTIME=ON -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_PYTHON=OFF
 CTEST_FLAGS += -L ctime
 else
 BUILD ?= build
@@ -78,4 +82,4 @@ fuzz: deps
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
-	@rm -rf build build-sanitize build-tsan build-ctime build-fuzz
+	@rm -rf build build-sanitize build-tsan build-ctime build-ctime-* build-fuzz

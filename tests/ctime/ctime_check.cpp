@@ -153,6 +153,110 @@ void layer_rangeproof_sign_and_rewind() {
   }
 }
 
+// Scalars the layer must refuse, by their validity alone: zero, the group order n, and
+// 2^256 - 1.
+struct bytes32_value {
+  unsigned char b[32];
+};
+bytes32_value invalid_scalars[3] = {};
+
+void fill_invalid_scalars() {
+  static const unsigned char n[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
+                                      0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48, 0xA0, 0x3B,
+                                      0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
+  std::memset(invalid_scalars[0].b, 0, 32);
+  std::memcpy(invalid_scalars[1].b, n, 32);
+  std::memset(invalid_scalars[2].b, 0xFF, 32);
+}
+
+void layer_invalid_scalars() {
+  fill_invalid_scalars();
+  bytes32 other(0x3C);
+  unsigned char base[33];
+  int len = 0;
+  expect(legacy::secp256k1_ec_pubkey_create(layer(), base, &len, other.b, 1), "pubkey_create");
+  for (bytes32_value& v : invalid_scalars) {
+    // A zero blind commits (to value·H); the others are refused.
+    const bool zero = &v == &invalid_scalars[0];
+    bytes32_value secret = v;
+    classify(secret.b, 32);
+    unsigned char pub[65];
+    int out_len = 0;
+    expect(!legacy::secp256k1_ec_pubkey_create(layer(), pub, &out_len, secret.b, 1),
+           "pubkey_create refuses an invalid secret");
+    unsigned char shared[33];
+    std::memcpy(shared, base, 33);
+    expect(!legacy::secp256k1_ec_pubkey_tweak_mul(layer(), shared, 33, secret.b),
+           "tweak_mul refuses an invalid tweak");
+    unsigned char commit[33];
+    expect(legacy::secp256k1_pedersen_commit(layer(), commit, secret.b, 5) == (zero ? 1 : 0),
+           "pedersen_commit refuses a blind not below n");
+    bytes32 ok(0x3D);
+    classify(ok.b, 32);
+    const unsigned char* in[] = {ok.b, secret.b};
+    unsigned char sum[32];
+    (void)legacy::secp256k1_pedersen_blind_sum(layer(), sum, in, 2, 1);
+  }
+}
+
+// Uncompressed (65-byte) keys: made from a secret, and multiplied by one.
+void layer_uncompressed_keys() {
+  bytes32 secret(0x3E), tweak(0x3F);
+  classify(secret.b, 32);
+  unsigned char pub[65];
+  int len = 0;
+  expect(legacy::secp256k1_ec_pubkey_create(layer(), pub, &len, secret.b, 0) && len == 65,
+         "pubkey_create, uncompressed");
+  declassify(pub, sizeof pub);
+  classify(tweak.b, 32);
+  expect(legacy::secp256k1_ec_pubkey_tweak_mul(layer(), pub, 65, tweak.b),
+         "tweak_mul of an uncompressed key");
+}
+
+// Proofs at the edges of the digits and exponents: the value at the minimum (every digit 0),
+// every digit 3, the largest exponent, a zero blind, and a buffer too small for the proof.
+void layer_rangeproof_edges() {
+  struct edge {
+    uint64_t min, value;
+    int exp, bits;
+    bool zero_blind;
+    int capacity;
+    bool signs;
+  };
+  const edge edges[] = {
+      {1000, 1000, 0, 8, false, legacy::rangeproof_max_size, true},
+      {0, 255, 0, 8, false, legacy::rangeproof_max_size, true},
+      {0, 0xFFFFFFFFFFFFFFFFull, 0, 64, false, legacy::rangeproof_max_size, true},
+      {0, 5000000000000000007ull, 18, 3, false, legacy::rangeproof_max_size, true},
+      {0, 77, 0, 8, true, legacy::rangeproof_max_size, true},
+      {0, 77, 0, 8, false, 100, false},
+  };
+  for (const edge& e : edges) {
+    bytes32 blind(e.zero_blind ? 0 : 0x4A), nonce(0x4B);
+    unsigned char commit[33];
+    expect(legacy::secp256k1_pedersen_commit(layer(), commit, blind.b, e.value), "pedersen_commit");
+    uint64_t value = e.value;
+    classify(blind.b, 32);
+    classify(nonce.b, 32);
+    classify(&value, sizeof value);
+    std::vector<unsigned char> proof(legacy::rangeproof_max_size);
+    int len = e.capacity;
+    const int ok = legacy::secp256k1_rangeproof_sign(layer(), proof.data(), &len, e.min, commit,
+                                                     blind.b, nonce.b, e.exp, e.bits, value);
+    expect(ok == (e.signs ? 1 : 0), "rangeproof_sign at an edge");
+    if (!ok) continue;
+    bytes32 rewind_nonce(0x4B), blind_out(0);
+    classify(rewind_nonce.b, 32);
+    uint64_t value_out = 0, lo = 0, hi = 0;
+    unsigned char msg[1];
+    int msg_len = 0;
+    expect(legacy::secp256k1_rangeproof_rewind(layer(), blind_out.b, &value_out, msg, &msg_len,
+                                               rewind_nonce.b, &lo, &hi, commit, proof.data(), len),
+           "rangeproof_rewind at an edge");
+  }
+}
+
 // --- the library's calls that run through the layer --------------------------------------
 
 vorn::ecc::blind_factor_type factor(unsigned char fill) {
@@ -395,6 +499,9 @@ const check_case cases[] = {
     {"layer/pedersen_commit", layer_pedersen_commit},
     {"layer/blind_sum", layer_blind_sum},
     {"layer/rangeproof_sign_and_rewind", layer_rangeproof_sign_and_rewind},
+    {"layer/invalid_scalars", layer_invalid_scalars},
+    {"layer/uncompressed_keys", layer_uncompressed_keys},
+    {"layer/rangeproof_edges", layer_rangeproof_edges},
     {"ecc/blind", ecc_blind},
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign_and_rewind", ecc_range_proof_sign_and_rewind},

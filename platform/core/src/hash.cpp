@@ -3,11 +3,10 @@
 #include <cstring>
 #include <ostream>
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <vorn/core/ctime.hpp>
 #include <vorn/core/exception_base.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/core/variant.hpp>
 
 namespace vorn {
@@ -69,7 +68,7 @@ void evp_hash(const char* algorithm, const char* data, size_t length, char* out)
 
 bool equal_bytes(const void* a, const void* b, size_t n) {
   // The result decides branches (the key code's empty-key checks) and is public from here.
-  return ctime::declassify(CRYPTO_memcmp(a, b, n)) == 0;
+  return equal_in_constant_time(a, b, n);
 }
 
 }  // namespace detail
@@ -86,6 +85,7 @@ static void digest_from_hex(const std::string& text, Digest& h, const char* type
   Digest decoded;  // `h` is left as it was when the text is refused
   from_hex(text, decoded.data(), decoded.data_size());
   h = decoded;
+  secure_clear(decoded);
 }
 
 sha256::sha256(const std::string& hex) { digest_from_hex(hex, *this, "sha256"); }

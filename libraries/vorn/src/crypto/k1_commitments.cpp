@@ -2,6 +2,7 @@
 #include <vorn/crypto/range_proof.hpp>
 
 #include <secp256k1_legacy/commitment.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/exception.hpp>
 
 #include "k1_context.hpp"
@@ -9,6 +10,39 @@
 namespace vorn::ecc {
 
 using namespace secp256k1_legacy;
+
+namespace {
+
+// The layer takes the value as its tenth argument, which a direct call leaves on the stack in
+// the bottom of range_proof_sign's frame, out of reach of any wipe there. This makes the call
+// from a frame of its own, which reads the value where range_proof_sign's caller put it (so
+// that range_proof_sign holds no copy across its allocation), and wipes that frame after.
+[[gnu::noinline]] int sign_in_own_frame(const uint64_t* value, const secp256k1_context_t* ctx,
+                                        unsigned char* proof, int* proof_len, uint64_t min_value,
+                                        const unsigned char* commit, const unsigned char* blind,
+                                        const unsigned char* nonce, int exp, int min_bits) {
+  return secp256k1_legacy::secp256k1_rangeproof_sign(ctx, proof, proof_len, min_value, commit,
+                                                     blind, nonce, exp, min_bits, *value);
+}
+
+// Found before the layer's function by the call in range_proof_sign, whose text (its
+// assertion's message) stays that of the layer's call. An object, so that argument-dependent
+// lookup does not bring the layer's function back.
+struct rangeproof_sign_wiping_its_frame {
+  [[gnu::always_inline]] int operator()(const secp256k1_context_t* ctx, unsigned char* proof,
+                                        int* proof_len, uint64_t min_value,
+                                        const unsigned char* commit, const unsigned char* blind,
+                                        const unsigned char* nonce, int exp, int min_bits,
+                                        const uint64_t& value) const {
+    const int ok = sign_in_own_frame(&value, ctx, proof, proof_len, min_value, commit, blind, nonce,
+                                     exp, min_bits);
+    vorn::wipe_stack<256>();
+    return ok;
+  }
+};
+constexpr rangeproof_sign_wiping_its_frame secp256k1_rangeproof_sign;
+
+}  // namespace
 
 commitment_type blind(const blind_factor_type& blind, uint64_t value) {
   commitment_type result;

@@ -34,12 +34,14 @@ constexpr vorn::crypto::detail::limbs group_order = {0xBFD25E8CD0364141ull, 0xBA
 
 private_key::private_key(EC_KEY* k) {
   vorn::ec_key owned(k);
-  my->_key = get_secret(owned);
+  vorn::sha256 secret = get_secret(owned);
+  my->_key = vorn::secret<32>::from_bytes(secret.data());
+  vorn::secure_clear(secret);
 }
 
 private_key private_key::regenerate(const vorn::sha256& secret) {
   private_key self;
-  self.my->_key = secret;
+  self.my->_key = vorn::secret<32>::from_bytes(secret.data());
   return self;
 }
 
@@ -51,12 +53,17 @@ private_key private_key::generate() {
 }
 
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time follows the
-// value; the result has 32 bytes by construction, so no length is checked.
+// value; the result has 32 bytes by construction, so no length is checked. It is written
+// straight into the new key, so no copy of it is left behind.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  return regenerate(vorn::crypto::detail::add_mod(seed, offset, group_order));
+  private_key self;
+  vorn::crypto::detail::add_mod(self.my->_key.data(),
+                                reinterpret_cast<const unsigned char*>(seed.data()),
+                                reinterpret_cast<const unsigned char*>(offset.data()), group_order);
+  return self;
 }
 
-vorn::sha256 private_key::get_secret() const { return my->_key; }
+vorn::sha256 private_key::get_secret() const { return detail::to_digest(my->_key); }
 
 vorn::sha256 private_key::get_secret(const EC_KEY* k) {
   vorn::sha256 secret;
@@ -205,7 +212,13 @@ private_key private_key::child(const vorn::sha256& offset) const {
   vorn::sha256::encoder enc;
   vorn::raw::pack(enc, get_public_key());
   vorn::raw::pack(enc, offset);
-  return generate_from_seed(get_secret(), enc.result());
+  vorn::sha256 h = enc.result();
+  // generate_from_seed(get_secret(), h), without the copy of the secret.
+  private_key result;
+  vorn::crypto::detail::add_mod(result.my->_key.data(), my->_key.data(),
+                                reinterpret_cast<const unsigned char*>(h.data()), group_order);
+  vorn::secure_clear(h);
+  return result;
 }
 
 }  // namespace vorn::ecc
@@ -214,12 +227,17 @@ private_key private_key::child(const vorn::sha256& offset) const {
 
 namespace vorn {
 
-void to_variant(const ecc::private_key& k, variant& v) { to_variant(k.get_secret(), v); }
+void to_variant(const ecc::private_key& k, variant& v) {
+  vorn::sha256 secret = k.get_secret();
+  to_variant(secret, v);
+  vorn::secure_clear(secret);
+}
 
 void from_variant(const variant& v, ecc::private_key& k) {
   vorn::sha256 secret;
   from_variant(v, secret);
   k = ecc::private_key::regenerate(secret);
+  vorn::secure_clear(secret);
 }
 
 void to_variant(const ecc::public_key& k, variant& v) { to_variant(k.serialize(), v); }

@@ -7,6 +7,7 @@
 #include <openssl/obj_mac.h>
 
 #include <vorn/core/openssl.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/crypto/openssl_handles.hpp>
 #include <vorn/exception.hpp>
 
@@ -99,7 +100,10 @@ vorn::sha512 private_key::get_shared_secret(const public_key& other) const {
   VORN_ASSERT(other.my->_key != empty_pub);
   public_key_data pub(other.my->_key);
   VORN_ASSERT(secp256k1_ec_pubkey_tweak_mul( detail::_get_context(), (unsigned char*) pub.begin(), pub.size(), (unsigned char*) my->_key.data() ));
-  return vorn::sha512::hash(pub.begin() + 1, pub.size() - 1);
+  // The product is the shared point, as secret as the result.
+  vorn::sha512 shared = vorn::sha512::hash(pub.begin() + 1, pub.size() - 1);
+  vorn::secure_clear(pub);
+  return shared;
 }
 
 }  // namespace vorn::ecc

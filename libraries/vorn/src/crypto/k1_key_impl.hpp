@@ -1,10 +1,10 @@
 #pragma once
 // The K1 key implementations, shared by the K1 sources. Every constructor makes sure the
 // library is initialised, so that any key in existence implies a context.
-#include <cstddef>
+#include <cstring>
 
-#include <vorn/core/ctime.hpp>
 #include <vorn/core/hash.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/crypto/k1.hpp>
 
 namespace vorn::ecc::detail {
@@ -13,47 +13,24 @@ namespace vorn::ecc::detail {
 /// initialised.
 void _init_lib();
 
-/// True when the `n` bytes at `a` and `b` are equal, in a time that does not depend on
-/// where they differ. The result is marked public: it only ever decides a throw or is
-/// handed back as the answer of a comparison.
-inline bool equal_in_constant_time(const void* a, const void* b, size_t n) {
-  const auto* x = static_cast<const unsigned char*>(a);
-  const auto* y = static_cast<const unsigned char*>(b);
-  unsigned char difference = 0;
-  for (size_t i = 0; i < n; ++i) difference |= x[i] ^ y[i];
-  return vorn::ctime::declassify(difference) == 0;
-}
-
-/// A secret: the bytes of a vorn::sha256, compared in constant time. The comparisons take
-/// precedence over the digest's own, so `my->_key != empty_priv` and the key's `==` never
-/// stop at the first differing byte.
-class secret_bytes : public vorn::sha256 {
- public:
-  secret_bytes() = default;
-  explicit secret_bytes(const vorn::sha256& s) : vorn::sha256(s) {}
-  secret_bytes& operator=(const vorn::sha256& s) {
-    vorn::sha256::operator=(s);
-    return *this;
-  }
-
-  friend bool operator==(const secret_bytes& a, const vorn::sha256& b) {
-    return equal_in_constant_time(a.data(), b.data(), a.data_size());
-  }
-  friend bool operator!=(const secret_bytes& a, const vorn::sha256& b) { return !(a == b); }
-  // Two secrets: without it, a == b and its reversed form would be equally good matches.
-  friend bool operator==(const secret_bytes& a, const secret_bytes& b) {
-    return a == static_cast<const vorn::sha256&>(b);
-  }
-};
-
+/// The secret, wiped when the key is destroyed. A move copies it like a copy does, so a
+/// moved-from key keeps its secret; `my->_key != empty_priv` and the key's `==` compare in
+/// constant time.
 class private_key_impl {
  public:
   private_key_impl();
   private_key_impl(const private_key_impl& o);
   private_key_impl& operator=(const private_key_impl& o) = default;
 
-  secret_bytes _key;
+  vorn::secret<32> _key;
 };
+
+/// The 32 bytes of `s` as the digest type the key's interface hands out.
+inline vorn::sha256 to_digest(const vorn::secret<32>& s) {
+  vorn::sha256 out;
+  std::memcpy(out.data(), s.data(), s.size());
+  return out;
+}
 
 class public_key_impl {
  public:

@@ -84,19 +84,22 @@ EC_KEY* decode_point(const char* dat, long len) {
 }
 
 /// The 32 bytes of `n` right-aligned. Cannot fail: the caller's number is a P-256 scalar.
-vorn::sha256 to_secret(const BIGNUM* n) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] vorn::sha256 to_secret(const BIGNUM* n) {
   vorn::sha256 out;
   BN_bn2binpad(n, reinterpret_cast<unsigned char*>(out.data()), 32);
   return out;
 }
 
 /// Reads the 32 big-endian bytes into `out`; false when `out` is null or OpenSSL fails.
-bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] bool read_number(const vorn::sha256& bytes, BIGNUM* out) {
   return out && BN_bin2bn(reinterpret_cast<const unsigned char*>(bytes.data()), 32, out) == out;
 }
 
 /// As read_number, for a secret: OpenSSL then uses its constant-time code on the number.
-bool read_secret(const vorn::sha256& bytes, BIGNUM* out) {
+/// Out of line so that the constant-time check can name the OpenSSL call it accepts here.
+[[gnu::noinline]] bool read_secret(const vorn::sha256& bytes, BIGNUM* out) {
   if (!read_number(bytes, out)) return false;
   BN_set_flags(out, BN_FLG_CONSTTIME);
   return true;
@@ -223,7 +226,7 @@ public_key detail::public_key_impl::with_point(const EC_POINT* point) {
 int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   if (!key) return 0;
   const EC_GROUP* group = EC_KEY_get0_group(key);
-  vorn::bn_ctx ctx(BN_CTX_new());
+  vorn::bn_ctx ctx(BN_CTX_secure_new());
   vorn::ec_point point(EC_POINT_new(group));
   if (!ctx || !point) return 0;
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
@@ -253,7 +256,7 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   private_key self;
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
-  vorn::ssl_bignum priv;
+  vorn::ssl_bignum priv(BN_secure_new());
   if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;

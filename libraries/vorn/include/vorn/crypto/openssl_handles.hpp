@@ -56,7 +56,8 @@ class ecdsa_sig : public ssl_wrapper<ECDSA_SIG> {
   }
 };
 
-/// A big-number scratch context, released with BN_CTX_free.
+/// A big-number scratch context, released with BN_CTX_free. A context that computes with a
+/// secret is made with BN_CTX_secure_new, whose numbers are wiped when it is freed.
 class bn_ctx : public ssl_wrapper<BN_CTX> {
  public:
   bn_ctx(BN_CTX* ctx) : ssl_wrapper(ctx) {}
@@ -65,12 +66,14 @@ class bn_ctx : public ssl_wrapper<BN_CTX> {
   }
 };
 
-/// A big number, released with BN_free: a fresh zero from BN_new, or one handed over.
+/// A big number, released with BN_clear_free, which wipes its words first: a fresh zero from
+/// BN_new, or one handed over (from BN_secure_new for a secret). Wiping a public number
+/// costs little, and one handle type cannot be given the wrong kind of number.
 class ssl_bignum : public ssl_wrapper<BIGNUM> {
  public:
   ssl_bignum() : ssl_wrapper(BN_new()) {}
   explicit ssl_bignum(BIGNUM* owned) : ssl_wrapper(owned) {}
-  ~ssl_bignum() { BN_free(obj); }
+  ~ssl_bignum() { BN_clear_free(obj); }
 };
 
 #if defined(OPENSSL_SUPPRESS_DEPRECATED) && !defined(OPENSSL_NO_DEPRECATED_3_0)

@@ -25,6 +25,15 @@ inline void secure_clear(T& v) noexcept {
   secure_wipe(&v, sizeof v);
 }
 
+/// Overwrites `N` bytes of the stack below the caller's frame: the dead frames of the calls
+/// it has just made. For a computation whose temporaries the compiler may spill to stack
+/// slots that no wipe of a named variable reaches; call that computation out of line first.
+template <size_t N>
+[[gnu::noinline]] void wipe_stack() noexcept {
+  unsigned char below[N];
+  secure_wipe(below, N);
+}
+
 /// True when the `n` bytes at `a` and `b` are equal, in a time that does not depend on their
 /// contents. The result is marked public: it only ever decides a throw or is handed back as
 /// the answer of a comparison.
@@ -36,10 +45,20 @@ inline bool equal_in_constant_time(const void* a, const void* b, size_t n) noexc
   return vorn::ctime::declassify(difference) == 0;
 }
 
+/// A value of N bytes other than a secret, reached through data() and data_size().
+template <typename Bytes, size_t N>
+concept byte_value_of_size = requires(const Bytes& b) {
+  b.data();
+  Bytes::data_size();
+}
+&&(Bytes::data_size() == N);
+
 /// `N` secret bytes: zero when made, wiped when destroyed and when moved from, compared in
 /// constant time, and with no stream or text form, so that it cannot end up in a message.
 template <size_t N>
 class secret {
+  static_assert(N > 0, "a secret holds at least one byte");
+
  public:
   static constexpr size_t size() noexcept { return N; }
 
@@ -77,8 +96,9 @@ class secret {
 
   /// True when every byte is zero; constant time, the answer public.
   bool is_zero() const noexcept {
+    const volatile unsigned char* p = bytes_;
     unsigned char any = 0;
-    for (size_t i = 0; i < N; ++i) any |= bytes_[i];
+    for (size_t i = 0; i < N; ++i) any |= p[i];
     return vorn::ctime::declassify(any) == 0;
   }
 
@@ -86,6 +106,17 @@ class secret {
     return equal_in_constant_time(a.bytes_, b.bytes_, N);
   }
   friend bool operator!=(const secret& a, const secret& b) noexcept { return !(a == b); }
+
+  /// A secret against a fixed-size byte value of the same size (a digest that held it, an
+  /// empty-key constant), in constant time; either operand may come first.
+  template <typename Bytes>
+  requires byte_value_of_size<Bytes, N>
+  friend bool operator==(const secret& a, const Bytes& b) noexcept {
+    return equal_in_constant_time(a.bytes_, b.data(), N);
+  }
+  template <typename Bytes>
+  requires byte_value_of_size<Bytes, N>
+  friend bool operator!=(const secret& a, const Bytes& b) noexcept { return !(a == b); }
 
  private:
   alignas(8) unsigned char bytes_[N] = {};

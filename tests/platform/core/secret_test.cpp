@@ -1,0 +1,103 @@
+// vorn::secret and the wipe and comparison it is built on.
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include <vorn/core/hash.hpp>
+#include <vorn/core/secret.hpp>
+
+namespace {
+
+using bytes32 = vorn::secret<32>;
+
+bytes32 counting(unsigned char first) {
+  unsigned char b[32];
+  for (int i = 0; i < 32; ++i) b[i] = static_cast<unsigned char>(first + i);
+  return bytes32::from_bytes(b);
+}
+
+bool all_zero(const unsigned char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i]) return false;
+  return true;
+}
+
+TEST(Secret, CopiesKeepTheBytesAndMovesWipeTheirSource) {
+  const bytes32 made;
+  EXPECT_TRUE(made.is_zero());
+
+  bytes32 a = counting(1);
+  EXPECT_EQ(a.data()[0], 1);
+  EXPECT_EQ(a.data()[31], 32);
+  bytes32 copy = a;
+  EXPECT_TRUE(copy == a);
+
+  bytes32 moved = std::move(a);
+  EXPECT_TRUE(moved == copy);
+  EXPECT_TRUE(a.is_zero());
+
+  bytes32 assigned;
+  assigned = std::move(moved);
+  EXPECT_TRUE(assigned == copy);
+  EXPECT_TRUE(moved.is_zero());
+  assigned = assigned;  // self-assignment keeps the bytes
+  assigned = std::move(assigned);
+  EXPECT_TRUE(assigned == copy);
+
+  assigned.wipe();
+  EXPECT_TRUE(assigned.is_zero());
+}
+
+TEST(Secret, DestructionWipesTheStorage) {
+  alignas(bytes32) unsigned char storage[sizeof(bytes32)];
+  auto* s = new (storage) bytes32(counting(0x80));
+  ASSERT_FALSE(all_zero(storage, sizeof storage));
+  s->~bytes32();
+  EXPECT_TRUE(all_zero(storage, sizeof storage));
+}
+
+// A difference in any one byte, or in one bit of it, makes two values unequal; the comparison
+// against a digest of the same size works either way round.
+TEST(Secret, ComparesEveryByteWithSecretsAndDigests) {
+  const bytes32 base = counting(7);
+  vorn::sha256 same;
+  std::memcpy(same.data(), base.data(), 32);
+  EXPECT_TRUE(base == same);
+  EXPECT_TRUE(same == base);
+  EXPECT_FALSE(base != same);
+  for (int i = 0; i < 32; ++i) {
+    for (unsigned char bit : {0x01, 0x80}) {
+      bytes32 other = base;
+      other.data()[i] ^= bit;
+      vorn::sha256 digest = same;
+      digest.data()[i] ^= static_cast<char>(bit);
+      EXPECT_FALSE(other == base) << i;
+      EXPECT_TRUE(other != base) << i;
+      EXPECT_TRUE(base != digest) << i;
+      EXPECT_FALSE(digest == base) << i;
+      EXPECT_FALSE(vorn::equal_in_constant_time(other.data(), base.data(), 32)) << i;
+      EXPECT_FALSE(other.is_zero());
+    }
+  }
+  EXPECT_TRUE(vorn::equal_in_constant_time(base.data(), same.data(), 0));
+  EXPECT_TRUE(bytes32() == vorn::sha256());
+}
+
+TEST(Secret, SecureClearWipesPlainData) {
+  struct limbs {
+    unsigned long long w[4];
+    unsigned char tail[3];
+  } v = {{~0ull, 1, 2, 3}, {4, 5, 6}};
+  vorn::secure_clear(v);
+  EXPECT_TRUE(all_zero(reinterpret_cast<const unsigned char*>(&v), sizeof v));
+  unsigned char buf[5] = {1, 2, 3, 4, 5};
+  vorn::secure_wipe(buf + 1, 3);
+  EXPECT_EQ(buf[0], 1);
+  EXPECT_TRUE(all_zero(buf + 1, 3));
+  EXPECT_EQ(buf[4], 5);
+  vorn::secure_wipe(nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,503 @@
+// The residue check. Each case names the secrets it uses, then runs the library's calls on
+// them while the allocator scans every block freed and, once the calls return, the dead
+// stack below them is scanned too (residue.hpp). A case fails on any copy of a secret in a
+// freed block, or on the dead stack: left by the library's own frames, by an OpenSSL call
+// that the list below does not accept, or by a call into the curve layer.
+//
+// residue_check            runs every case
+// residue_check NAME...    runs the named cases
+// residue_check --bites    runs two functions that leave a copy, on the stack and in a
+//                          freed block; both must be reported
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <secp256k1_legacy/secp256k1.hpp>
+#include <vorn/core/secret.hpp>
+#include <vorn/core/variant.hpp>
+#include <vorn/crypto/k1.hpp>
+#include <vorn/crypto/r1.hpp>
+#include <vorn/crypto/range_proof.hpp>
+
+#include "random.hpp"
+#include "residue.hpp"
+
+namespace {
+
+// What OpenSSL leaves on the R1 paths, and why it is accepted: the key code cannot clear a
+// library's frames or the blocks it frees, and each of these is OpenSSL's own handling of the
+// key it was handed. Anything else found under an OpenSSL call, or freed by OpenSSL, fails;
+// nothing is accepted on the K1 and commitment paths.
+struct accepted_openssl_residue {
+  const char* case_name;
+  residue::place where;  // openssl_stack, or freed_block (by libcrypto, during the call)
+  const char* function;
+  const char* reason;
+};
+constexpr auto on_stack = residue::place::openssl_stack;
+constexpr auto freed = residue::place::freed_block;
+const char* const point_mul_reason =
+    "EC_POINT_mul of the secret by G (the public key that regenerate sets): OpenSSL's P-256 "
+    "multiplication copies the scalar's words into its frame and does not clear them";
+const accepted_openssl_residue accepted_openssl[] = {
+    {"r1/regenerate", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/get_secret", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/sign", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/sign_compact", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/get_shared_secret", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/get_shared_secret", freed, "ECDH_compute_key",
+     "the P-256 multiplication of the other key's point writes the scalar's bytes into a "
+     "33-byte buffer it allocates, and frees it with OPENSSL_free, uncleared"},
+};
+
+// Cases whose residue sits under a call into the curve layer: the layer's own temporaries,
+// and, under key creation and tweak multiplication, the frames of the libsecp256k1 it calls,
+// which that version does not clear either. The layer's clearing removes them; until it
+// lands, findings under these calls are reported but do not fail, and a listed case that
+// comes out clean says so. This list is to be emptied then.
+struct pending_layer_residue {
+  const char* case_name;
+  const char* function;
+};
+const pending_layer_residue pending_in_layer[] = {
+    {"k1/regenerate_get_public_key", "secp256k1_ec_pubkey_create"},
+    {"k1/get_shared_secret", "secp256k1_ec_pubkey_tweak_mul"},
+    {"k1/child", "secp256k1_ec_pubkey_create"},
+    {"k1/generate_from_seed", "secp256k1_ec_pubkey_create"},
+    {"k1/variant_both_ways", "secp256k1_ec_pubkey_create"},
+    {"ecc/blind", "secp256k1_pedersen_commit"},
+    {"ecc/blind_sum", "secp256k1_pedersen_blind_sum"},
+    {"ecc/range_proof_sign", "secp256k1_rangeproof_sign"},
+    {"ecc/verify_range_proof_rewind", "secp256k1_rangeproof_rewind"},
+};
+
+const char* place_text(residue::place p) {
+  switch (p) {
+    case residue::place::freed_block:
+      return "in a freed block";
+    case residue::place::dead_stack:
+      return "on the dead stack";
+    case residue::place::openssl_stack:
+      return "on the stack under the OpenSSL call";
+    case residue::place::layer_stack:
+      return "on the stack under the curve-layer call";
+  }
+  return "";
+}
+
+std::string freed_by(const void* caller) {
+  Dl_info info{};
+  if (!caller || !dladdr(caller, &info) || !info.dli_fname) return "unknown code";
+  std::string lib = info.dli_fname;
+  lib = lib.substr(lib.rfind('/') + 1);
+  return info.dli_sname ? std::string(info.dli_sname) + " in " + lib : lib;
+}
+
+const accepted_openssl_residue* accepted(const std::string& name, const residue::finding& f) {
+  if (!f.under) return nullptr;
+  if (f.where == residue::place::freed_block &&
+      freed_by(f.caller).find("libcrypto") == std::string::npos)
+    return nullptr;
+  for (const auto& a : accepted_openssl)
+    if (name == a.case_name && a.where == f.where && std::strcmp(a.function, f.under) == 0)
+      return &a;
+  return nullptr;
+}
+
+bool pending(const std::string& name, const char* function) {
+  for (const auto& p : pending_in_layer)
+    if (name == p.case_name && std::strcmp(p.function, function) == 0) return true;
+  return false;
+}
+
+int failed_cases = 0;
+int cases_with_findings = 0;
+int pending_findings = 0;
+int accepted_findings = 0;
+
+// Reports the findings of case `name` and returns the number that fail it.
+int judge(const std::string& name) {
+  int failures = 0;
+  const residue::finding* f = residue::findings();
+  const size_t n = residue::finding_count();
+  if (n) ++cases_with_findings;
+  for (size_t i = 0; i < n; ++i) {
+    std::string where = place_text(f[i].where);
+    std::string verdict = "FAILS";
+    if (f[i].where == residue::place::openssl_stack || f[i].where == residue::place::layer_stack)
+      where += std::string(" ") + f[i].under;
+    if (f[i].where == residue::place::freed_block)
+      where += " of " + std::to_string(f[i].block_size) + " bytes, freed by " +
+               freed_by(f[i].caller) + (f[i].under ? std::string(" during ") + f[i].under : "") +
+               ", at offset " + std::to_string(f[i].offset);
+    else
+      where += ", " + std::to_string(f[i].offset) + " bytes below the stack pointer";
+    if (f[i].where == residue::place::openssl_stack || f[i].where == residue::place::freed_block) {
+      if (const auto* a = accepted(name, f[i])) {
+        verdict = std::string("accepted: ") + a->reason;
+        ++accepted_findings;
+      }
+    } else if (f[i].where == residue::place::layer_stack && pending(name, f[i].under)) {
+      verdict = "pending: the layer's temporaries";
+      ++pending_findings;
+    }
+    if (verdict == "FAILS") ++failures;
+    if (std::getenv("RESIDUE_DUMP") && f[i].where != residue::place::freed_block) {
+      const unsigned char* at = residue::state::watched_top - f[i].offset;
+      for (int k = -16; k < 32; ++k) std::fprintf(stderr, "%02x%s", at[k], k == -1 ? "|" : " ");
+      std::fprintf(stderr, "\n");
+    }
+    std::fprintf(stderr, "residue_check: %s: %s (%s) %s, %u piece%s: %s\n", name.c_str(),
+                 f[i].secret, f[i].form, where.c_str(), f[i].count, f[i].count == 1 ? "" : "s",
+                 verdict.c_str());
+  }
+  for (const auto& p : pending_in_layer) {
+    if (name != p.case_name) continue;
+    bool seen = false;
+    for (size_t i = 0; i < n; ++i)
+      seen |= f[i].where == residue::place::layer_stack && std::strcmp(f[i].under, p.function) == 0;
+    if (!seen)
+      std::fprintf(stderr,
+                   "residue_check: %s: nothing left under %s any more: take it off "
+                   "pending_in_layer\n",
+                   name.c_str(), p.function);
+  }
+  return failures;
+}
+
+// --- the secrets ---------------------------------------------------------------------------
+
+// A random scalar below both curve orders (its top bit clear), never zero.
+vorn::sha256 random_digest() {
+  vorn::sha256 d;
+  vorn::testing::random_bytes(d.data(), d.data_size());
+  return d;
+}
+
+vorn::sha256 random_scalar() {
+  vorn::sha256 s = random_digest();
+  s.data()[0] = static_cast<char>((s.data()[0] & 0x7F) | 0x01);
+  return s;
+}
+
+void watch(const char* name, const vorn::sha256& s) { residue::watch_secret(name, s.data(), 32); }
+void watch(const char* name, const vorn::sha512& s) { residue::watch_secret(name, s.data(), 64); }
+
+// --- K1 -------------------------------------------------------------------------------------
+
+using vorn::ecc::private_key;
+
+void k1_regenerate_get_public_key() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  vorn::ecc::public_key pub;
+  residue::watched([&] { pub = private_key::regenerate(s).get_public_key(); });
+}
+
+void k1_sign_compact() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::sha256 digest = random_digest();
+  watch("key", s);
+  vorn::ecc::compact_signature sig;
+  residue::watched([&] { sig = private_key::regenerate(s).sign_compact(digest, true); });
+}
+
+void k1_get_shared_secret() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::ecc::public_key other = private_key::regenerate(random_scalar()).get_public_key();
+  // The shared point's X, and the secret made from it.
+  vorn::ecc::public_key_data shared_point = other.serialize();
+  // A context of the check's own, with the sign capability.
+  static secp256k1_legacy::secp256k1_context_t* ctx =
+      secp256k1_legacy::secp256k1_context_create(0x183);
+  int ok = secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(
+      ctx, reinterpret_cast<unsigned char*>(shared_point.begin()), 33,
+      reinterpret_cast<const unsigned char*>(s.data()));
+  vorn::sha256 x;
+  std::memcpy(x.data(), shared_point.begin() + 1, 32);
+  const vorn::sha512 expected = private_key::regenerate(s).get_shared_secret(other);
+  watch("key", s);
+  watch("shared x", x);
+  watch("shared secret", expected);
+  vorn::sha512 result;
+  residue::watched(
+      [&] { ::new (&result) vorn::sha512(private_key::regenerate(s).get_shared_secret(other)); });
+  if (!ok || !(result == expected)) std::fprintf(stderr, "residue_check: shared secret differs\n");
+}
+
+void k1_child() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::sha256 offset = random_digest();
+  const vorn::sha256 child = private_key::regenerate(s).child(offset).get_secret();
+  watch("parent key", s);
+  watch("child key", child);
+  vorn::ecc::public_key pub;
+  residue::watched([&] { pub = private_key::regenerate(s).child(offset).get_public_key(); });
+}
+
+void k1_generate_from_seed() {
+  const vorn::sha256 seed = random_scalar(), offset = random_scalar();
+  const vorn::sha256 key = private_key::generate_from_seed(seed, offset).get_secret();
+  watch("seed", seed);
+  watch("offset", offset);
+  watch("key", key);
+  vorn::ecc::public_key pub;
+  residue::watched([&] { pub = private_key::generate_from_seed(seed, offset).get_public_key(); });
+}
+
+void k1_copies_and_moves() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  residue::watched([&] {
+    const private_key k = private_key::regenerate(s);
+    auto copy = std::make_unique<private_key>(k);
+    auto moved = std::make_unique<private_key>(std::move(*copy));
+    copy.reset();
+    private_key assigned;
+    assigned = *moved;
+    assigned = std::move(*moved);
+    moved.reset();
+    // Reallocations move the keys they hold and free the old blocks.
+    std::vector<private_key> keys;
+    for (int i = 0; i < 9; ++i) keys.push_back(assigned);
+  });
+}
+
+void k1_variant_both_ways() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  vorn::ecc::public_key pub;
+  residue::watched([&] {
+    vorn::variant v;
+    vorn::to_variant(private_key::regenerate(s), v);
+    private_key back;
+    vorn::from_variant(v, back);
+    pub = back.get_public_key();
+    // The text is the caller's to wipe, as any buffer it keeps a secret in.
+    auto& text = const_cast<std::string&>(v.get_string());
+    vorn::secure_wipe(text.data(), text.size());
+  });
+}
+
+// --- R1 -------------------------------------------------------------------------------------
+
+namespace r1 = vorn::crypto::r1;
+
+void r1_regenerate() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  r1::public_key_data pub;
+  residue::watched([&] { pub = r1::private_key::regenerate(s).get_public_key().serialize(); });
+}
+
+void r1_get_secret() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  vorn::sha256 out;
+  residue::watched([&] { ::new (&out) vorn::sha256(r1::private_key::regenerate(s).get_secret()); });
+  if (!(out == s)) std::fprintf(stderr, "residue_check: r1 get_secret differs\n");
+}
+
+void r1_sign() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::sha256 digest = random_digest();
+  watch("key", s);
+  r1::der_signature sig;
+  residue::watched([&] { sig = r1::private_key::regenerate(s).sign(digest); });
+}
+
+void r1_sign_compact() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::sha256 digest = random_digest();
+  watch("key", s);
+  r1::compact_signature sig;
+  residue::watched([&] { sig = r1::private_key::regenerate(s).sign_compact(digest); });
+}
+
+void r1_get_shared_secret() {
+  const vorn::sha256 s = random_scalar();
+  const r1::public_key other = r1::private_key::regenerate(random_scalar()).get_public_key();
+  const vorn::sha512 expected = r1::private_key::regenerate(s).get_shared_secret(other);
+  watch("key", s);
+  watch("shared secret", expected);
+  vorn::sha512 result;
+  residue::watched([&] {
+    ::new (&result) vorn::sha512(r1::private_key::regenerate(s).get_shared_secret(other));
+  });
+}
+
+// --- commitments and range proofs -----------------------------------------------------------
+
+void ecc_blind() {
+  const vorn::ecc::blind_factor_type b = random_scalar();
+  const uint64_t value = vorn::testing::random_u64();
+  watch("blind", b);
+  residue::watch_value("value", value);
+  vorn::ecc::commitment_type c;
+  residue::watched([&] { c = vorn::ecc::blind(b, value); });
+}
+
+void ecc_blind_sum() {
+  const std::vector<vorn::ecc::blind_factor_type> in = {random_scalar(), random_scalar(),
+                                                        random_scalar()};
+  const vorn::ecc::blind_factor_type sum = vorn::ecc::blind_sum(in, 2);
+  watch("blind 1", in[0]);
+  watch("blind 2", in[1]);
+  watch("blind 3", in[2]);
+  watch("sum", sum);
+  vorn::ecc::blind_factor_type out;
+  residue::watched([&] { ::new (&out) vorn::ecc::blind_factor_type(vorn::ecc::blind_sum(in, 2)); });
+}
+
+struct proof_inputs {
+  vorn::ecc::blind_factor_type blind = random_scalar(), nonce = random_scalar();
+  uint64_t value = vorn::testing::random_u64() >> 2;
+  vorn::ecc::commitment_type commit = vorn::ecc::blind(blind, value);
+};
+
+void ecc_range_proof_sign() {
+  const proof_inputs in;
+  watch("blind", in.blind);
+  watch("nonce", in.nonce);
+  residue::watch_value("value", in.value);
+  std::vector<char> proof;
+  residue::watched([&] {
+    residue::calling_with_stack_arguments([&] {
+      // Read just before the call, so that no register of this frame keeps it for the
+      // callee's prologue to save.
+      const volatile uint64_t value = in.value;
+      proof = vorn::ecc::range_proof_sign(0, in.commit, in.blind, in.nonce, 0, 64, value);
+    });
+  });
+}
+
+void ecc_verify_range_proof_rewind() {
+  const proof_inputs in;
+  const std::vector<char> proof =
+      vorn::ecc::range_proof_sign(0, in.commit, in.blind, in.nonce, 0, 64, in.value);
+  watch("blind", in.blind);
+  watch("nonce", in.nonce);
+  residue::watch_value("value", in.value);
+  vorn::ecc::blind_factor_type blind_out;
+  uint64_t value_out = 0, lo = 0, hi = 0;
+  std::string message;
+  residue::watched([&] {
+    (void)vorn::ecc::verify_range_proof_rewind(blind_out, value_out, message, in.nonce, lo, hi,
+                                               in.commit, proof);
+  });
+  if (!(blind_out == in.blind) || value_out != in.value)
+    std::fprintf(stderr, "residue_check: rewind did not open the proof\n");
+}
+
+// --- the check of the check ----------------------------------------------------------------
+
+// Leaves a copy of its secret in its own frame.
+[[gnu::noinline]] void leaves_a_stack_copy(const vorn::sha256& s) {
+  unsigned char copy[32];
+  for (int i = 0; i < 32; ++i) copy[i] = static_cast<unsigned char>(s.data()[i]);
+  __asm__ volatile("" : : "r"(copy) : "memory");
+}
+
+// Frees a block that still holds a copy, in limbs.
+[[gnu::noinline]] void frees_a_copy(const vorn::sha256& s) {
+  auto* limbs = static_cast<unsigned char*>(std::malloc(48));
+  for (int i = 0; i < 32; ++i) limbs[i] = static_cast<unsigned char>(s.data()[31 - i]);
+  __asm__ volatile("" : : "r"(limbs) : "memory");
+  std::free(limbs);
+}
+
+void bites_stack() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  residue::watched([&] { leaves_a_stack_copy(s); });
+}
+
+void bites_heap() {
+  const vorn::sha256 s = random_scalar();
+  watch("key", s);
+  residue::watched([&] { frees_a_copy(s); });
+}
+
+struct check_case {
+  const char* name;
+  void (*run)();
+};
+
+const check_case cases[] = {
+    {"k1/regenerate_get_public_key", k1_regenerate_get_public_key},
+    {"k1/sign_compact", k1_sign_compact},
+    {"k1/get_shared_secret", k1_get_shared_secret},
+    {"k1/child", k1_child},
+    {"k1/generate_from_seed", k1_generate_from_seed},
+    {"k1/copies_and_moves", k1_copies_and_moves},
+    {"k1/variant_both_ways", k1_variant_both_ways},
+    {"r1/regenerate", r1_regenerate},
+    {"r1/get_secret", r1_get_secret},
+    {"r1/sign", r1_sign},
+    {"r1/sign_compact", r1_sign_compact},
+    {"r1/get_shared_secret", r1_get_shared_secret},
+    {"ecc/blind", ecc_blind},
+    {"ecc/blind_sum", ecc_blind_sum},
+    {"ecc/range_proof_sign", ecc_range_proof_sign},
+    {"ecc/verify_range_proof_rewind", ecc_verify_range_proof_rewind},
+};
+
+const check_case bites_cases[] = {
+    {"bites/stack", bites_stack},
+    {"bites/heap", bites_heap},
+};
+
+bool run(const check_case& c) {
+  residue::clear_secrets();
+  residue::reset_findings();
+  pending_findings = 0;
+  accepted_findings = 0;
+  c.run();
+  const int failures = judge(c.name);
+  std::fprintf(stderr, "residue_check: %s: %s\n", c.name,
+               failures            ? "FAILED"
+               : pending_findings  ? "passes, with residue pending in the layer"
+               : accepted_findings ? "passes, with OpenSSL's listed residue"
+                                   : "clean");
+  residue::clear_secrets();
+  return failures == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  residue::reserve_stack();
+  // Lazy statics (contexts, groups, OpenSSL's tables, the wrappers' own look-ups) are made
+  // before any watched run: one pass over the cases' calls, unwatched.
+  residue::enable(false);
+  for (const check_case& c : cases) c.run();
+  for (const check_case& c : bites_cases) c.run();
+  residue::enable(true);
+  residue::clear_secrets();
+  std::vector<std::string> names(argv + 1, argv + argc);
+  if (names.size() == 1 && names[0] == "--bites") {
+    for (const check_case& c : bites_cases) run(c);
+    std::fprintf(stderr, "residue_check: %d of 2 deliberate copies found\n", cases_with_findings);
+    return cases_with_findings == 2 ? 1 : 0;
+  }
+  int ran = 0;
+  for (const check_case& c : cases) {
+    bool wanted = names.empty();
+    for (const std::string& n : names) wanted |= n == c.name;
+    if (!wanted) continue;
+    if (!run(c)) ++failed_cases;
+    ++ran;
+  }
+  if (ran == 0 || (!names.empty() && ran != static_cast<int>(names.size()))) {
+    std::fprintf(stderr, "residue_check: unknown case name\n");
+    return 2;
+  }
+  std::fprintf(stderr, "residue_check: %d of %d cases pass\n", ran - failed_cases, ran);
+  return failed_cases ? 1 : 0;
+}
