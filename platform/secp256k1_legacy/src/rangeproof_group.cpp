@@ -1,6 +1,6 @@
 #include "rangeproof_group.hpp"
 
-#include "rangeproof_field.hpp"
+#include "field.hpp"
 
 #include <mutex>
 #include <vector>

@@ -11,7 +11,7 @@
 
 #include "context.hpp"
 #include "rangeproof_point.hpp"
-#include "rangeproof_scalar.hpp"
+#include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {
 

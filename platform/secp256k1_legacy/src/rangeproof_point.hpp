@@ -12,8 +12,8 @@
 
 #include <secp256k1.h>
 
-#include "rangeproof_field.hpp"
-#include "rangeproof_scalar.hpp"
+#include "field.hpp"
+#include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {
 

@@ -10,7 +10,7 @@
 
 #include <immintrin.h>
 
-#include "rangeproof_scalar.hpp"
+#include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {
 

@@ -13,10 +13,10 @@
 
 #include <secp256k1_legacy/commitment.hpp>
 
-#include "rangeproof_field.hpp"
+#include "field.hpp"
 #include "rangeproof_group.hpp"
 #include "rangeproof_point.hpp"
-#include "rangeproof_scalar.hpp"
+#include "scalar.hpp"
 
 namespace {
 
