@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rangeproof_group.hpp"
+#include "commitment_point.hpp"
 
 namespace secp256k1_legacy::detail {
 namespace {

@@ -13,8 +13,11 @@
 
 #include <secp256k1_legacy/commitment.hpp>
 
+#include "commitment_point.hpp"
+#include "context.hpp"
 #include "field.hpp"
-#include "rangeproof_group.hpp"
+#include "forger.hpp"
+#include "public_point.hpp"
 #include "rangeproof_point.hpp"
 #include "scalar.hpp"
 
@@ -45,7 +48,10 @@ struct key32 {
 
 class Layer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ctx = secp256k1_legacy::secp256k1_context_create(0x183); }
+  static void SetUpTestSuite() {
+    ctx = secp256k1_legacy::secp256k1_context_create(context_flag_verify | context_flag_sign |
+                                                     context_flag_commit | context_flag_rangeproof);
+  }
   static void TearDownTestSuite() { secp256k1_legacy::secp256k1_context_destroy(ctx); }
 
   static bytes commit(const key32& blind, uint64_t value) {
@@ -869,14 +875,14 @@ TEST_F(Layer, AForgedDigitOutsideItsRingFailsToVerify) {
     bytes honest = commit(blind, value), forged = commit(blind, value + 4 * top);
     bytes proof(rangeproof_max_size);
     int len = rangeproof_max_size;
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, honest.data(),
-                                                  blind.b, nonce.b, exp, bits, value));
+    ASSERT_TRUE(forge_range_proof(ctx, proof.data(), &len, 0, honest.data(), blind.b, nonce.b, exp,
+                                  bits, value));
     proof.resize(len);
     EXPECT_TRUE(verify(honest, proof));  // the forger is the real prover when honest
     len = rangeproof_max_size;
     proof.resize(len);
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, forged.data(),
-                                                  blind.b, nonce.b, exp, bits, value));
+    ASSERT_TRUE(forge_range_proof(ctx, proof.data(), &len, 0, forged.data(), blind.b, nonce.b, exp,
+                                  bits, value));
     proof.resize(len);
     EXPECT_FALSE(verify(forged, proof)) << value + 4 * top;
   }

@@ -22,14 +22,6 @@
 
 namespace vorn::ecc {
 
-namespace {
-
-// The group order n, in limbs.
-constexpr vorn::crypto::detail::limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
-                                                     0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
-
-}  // namespace
-
 // --- generation, seeds and secrets ----------------------------------------------------------
 
 private_key::private_key(EC_KEY* k) {
@@ -53,7 +45,7 @@ private_key private_key::generate() {
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time follows the
 // value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  return regenerate(vorn::crypto::detail::add_mod(seed, offset, group_order));
+  return regenerate(vorn::crypto::detail::add_mod(seed, offset, vorn::curves::secp256k1::order));
 }
 
 vorn::sha256 private_key::get_secret() const { return my->_key; }

@@ -4,26 +4,27 @@
 #include <array>
 #include <cstdint>
 
+#include <vorn/core/curves/p256.hpp>
+#include <vorn/core/curves/secp256k1.hpp>
 #include <vorn/core/hash.hpp>
+#include <vorn/core/limbs.hpp>
 
 namespace vorn::crypto::detail {
 
 /// A 256-bit number as four 64-bit limbs, the least significant first.
-using limbs = std::array<uint64_t, 4>;
+using limbs = vorn::limbs::u256;
 
 /// The 32 big-endian bytes of `bytes` as limbs.
 inline limbs from_big_endian(const vorn::sha256& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   limbs v{};
-  for (int i = 0; i < 32; ++i) v[3 - i / 8] = (v[3 - i / 8] << 8) | p[i];
+  vorn::limbs::load_be(reinterpret_cast<const unsigned char*>(bytes.data()), v.data());
   return v;
 }
 
 /// `v` as 32 big-endian bytes.
 inline vorn::sha256 to_big_endian(const limbs& v) {
   vorn::sha256 bytes;
-  auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-  for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(v[3 - i / 8] >> (8 * (7 - i % 8)));
+  vorn::limbs::store_be(v.data(), reinterpret_cast<unsigned char*>(bytes.data()));
   return bytes;
 }
 
@@ -32,23 +33,13 @@ inline vorn::sha256 to_big_endian(const limbs& v) {
 /// same additions, subtractions and masked selections, with no branch or index on them.
 inline limbs add_mod(const limbs& a, const limbs& b, const limbs& n) {
   limbs sum;
-  uint64_t carry = 0;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned __int128 t = static_cast<unsigned __int128>(a[i]) + b[i] + carry;
-    sum[i] = static_cast<uint64_t>(t);
-    carry = static_cast<uint64_t>(t >> 64);
-  }
+  uint64_t carry = vorn::limbs::add(a.data(), b.data(), sum.data());
   for (int round = 0; round < 2; ++round) {
     limbs reduced;
-    uint64_t borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      const unsigned __int128 t = static_cast<unsigned __int128>(sum[i]) - n[i] - borrow;
-      reduced[i] = static_cast<uint64_t>(t);
-      borrow = static_cast<uint64_t>(t >> 64) & 1;
-    }
+    const uint64_t borrow = vorn::limbs::sub(sum.data(), n.data(), reduced.data());
     // carry * 2^256 + sum is at least n exactly when the carry covers the borrow.
     const uint64_t take = 0 - (carry | (borrow ^ 1));
-    for (int i = 0; i < 4; ++i) sum[i] = (reduced[i] & take) | (sum[i] & ~take);
+    vorn::limbs::select(take, reduced.data(), sum.data(), sum.data());
     carry = (carry - borrow) & take;
   }
   return sum;
