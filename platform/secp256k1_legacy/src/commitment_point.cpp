@@ -23,7 +23,8 @@ point lift_h(const ::secp256k1_context* ctx) {
     if (!SHA256(in, sizeof in, x)) break;
     if (lift(ctx, x, 0, h)) return h;
   }
-  return h;  // infinity: only a failed hash gets here, as about half of all X values lie on the curve
+  return h;  // infinity: only a failed hash gets here, as about half of all X values lie on the
+             // curve
 }
 
 }  // namespace

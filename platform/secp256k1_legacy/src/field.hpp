@@ -32,18 +32,18 @@ struct field {
   }
   /// Reads 32 big-endian bytes; returns 1 when they encode a number below p, else 0.
   static uint64_t from_bytes(const unsigned char* b, field& out) {
-    uint64_t x[4];
-    load_be(b, x);
-    for (int i = 0; i < 4; ++i) out.v[i] = x[i];
+    load_be(b, out.v);
     field n = out.normalized();
-    return 1 & zero_word_mask((n.v[0] ^ out.v[0]) | (n.v[1] ^ out.v[1]) | (n.v[2] ^ out.v[2]) |
-                              (n.v[3] ^ out.v[3]));
+    const uint64_t below_p = 1 & zero_word_mask((n.v[0] ^ out.v[0]) | (n.v[1] ^ out.v[1]) |
+                                                (n.v[2] ^ out.v[2]) | (n.v[3] ^ out.v[3]));
+    n.clear();
+    return below_p;
   }
   /// The 32 big-endian bytes of the number below p.
   void to_bytes(unsigned char* b) const {
     field n = normalized();
-    uint64_t x[4] = {n.v[0], n.v[1], n.v[2], n.v[3]};
-    store_be(x, b);
+    store_be(n.v, b);
+    n.clear();
   }
 
   /// Sets the value to zero in a way the optimiser keeps: for a secret that goes out of use.

@@ -16,7 +16,8 @@ namespace {
 // The 65-byte uncompressed form of a finite point; false when the library cannot encode it.
 bool encode_uncompressed(const ::secp256k1_context* ctx, const point& p, unsigned char xy[65]) {
   size_t len = 65;
-  return !p.inf && ::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED) &&
+  return !p.inf &&
+         ::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED) &&
          len == 65;
 }
 
@@ -175,8 +176,7 @@ bool serialize(const ::secp256k1_context* ctx, const point& p, unsigned char out
     return true;
   }
   size_t len = 33;
-  if (::secp256k1_ec_pubkey_serialize(ctx, out, &len, &p.pk, SECP256K1_EC_COMPRESSED) &&
-      len == 33)
+  if (::secp256k1_ec_pubkey_serialize(ctx, out, &len, &p.pk, SECP256K1_EC_COMPRESSED) && len == 33)
     return true;
   std::memset(out, 0, 33);
   return false;

@@ -559,6 +559,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
       digit |= static_cast<uint64_t>(j) & (0 - differs);
       s_true = scalar::select(differs, p.s[i][j], s_true);
       e_true = scalar::select(differs, challenges[i][j], e_true);
+      s.clear();  // the signer's own member drew one that no proof shows
     }
     ok &= detail::equal_mask_u64(differing, 1);
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;

@@ -95,6 +95,8 @@ struct scalar {
     uint64_t borrow = sub_n(x, t);
     uint64_t ok = 0 - borrow;  // all ones when x < n
     for (int i = 0; i < 4; ++i) out.v[i] = x[i] & ok;
+    vorn::secure_clear(x);  // the number as limbs, which may be a secret's
+    vorn::secure_clear(t);
     return borrow != 0;
   }
 

@@ -14,10 +14,10 @@ int failures_left = 0;
 int attempts = 0;
 }  // namespace
 
-extern "C" secp256k1_legacy::secp256k1_context_t* __real__ZN16secp256k1_legacy24secp256k1_context_createEj(
-    unsigned int flags);
-extern "C" secp256k1_legacy::secp256k1_context_t* __wrap__ZN16secp256k1_legacy24secp256k1_context_createEj(
-    unsigned int flags) {
+extern "C" secp256k1_legacy::secp256k1_context_t*
+__real__ZN16secp256k1_legacy24secp256k1_context_createEj(unsigned int flags);
+extern "C" secp256k1_legacy::secp256k1_context_t*
+__wrap__ZN16secp256k1_legacy24secp256k1_context_createEj(unsigned int flags) {
   ++attempts;
   if (failures_left > 0) {
     --failures_left;

@@ -25,8 +25,8 @@ inline constexpr limbs::u256 half_order = limbs::half(order);
 /// n as 32 big-endian bytes.
 inline constexpr std::array<unsigned char, 32> order_bytes = limbs::to_bytes(order);
 
-static_assert(limbs::complement(prime)[0] == prime_complement &&
-              limbs::complement(prime)[1] == 0 && limbs::complement(prime)[3] == 0);
+static_assert(limbs::complement(prime)[0] == prime_complement && limbs::complement(prime)[1] == 0 &&
+              limbs::complement(prime)[3] == 0);
 static_assert(order_complement[2] == 1 && order_complement[3] == 0);
 
 }  // namespace vorn::curves::secp256k1
