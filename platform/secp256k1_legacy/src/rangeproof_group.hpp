@@ -2,7 +2,7 @@
 // Public points, the second generator H, the commitment encoding and the hashes shared by the
 // commitment and range-proof calls. A `point` is the current library's, handled by its fast
 // variable-time calls, so it only ever holds public data; points that still hold secrets are
-// the layer's own (rangeproof_point.hpp). The library cannot represent the point at
+// the layer's own (ct_point.hpp). The library cannot represent the point at
 // infinity, so `point` carries it as a flag and every sum handles it explicitly.
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <openssl/evp.h>
 
 #include "context.hpp"
-#include "rangeproof_point.hpp"
+#include "ct_point.hpp"
 #include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {

@@ -13,9 +13,9 @@
 
 #include <secp256k1_legacy/commitment.hpp>
 
+#include "ct_point.hpp"
 #include "field.hpp"
 #include "rangeproof_group.hpp"
-#include "rangeproof_point.hpp"
 #include "scalar.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "rangeproof_point.hpp"
+#include "ct_point.hpp"
 
 #include <cstring>
 #include <vector>
