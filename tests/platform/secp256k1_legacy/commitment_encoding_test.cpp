@@ -13,7 +13,8 @@ using namespace secp256k1_legacy;
 using bytes = std::vector<unsigned char>;
 
 TEST(CommitmentEncoding, OnlyThePrefixes08And09AreRead) {
-  secp256k1_context_t* ctx = secp256k1_context_create(context_flag_commit | context_flag_rangeproof);
+  secp256k1_context_t* ctx =
+      secp256k1_context_create(context_flag_commit | context_flag_rangeproof);
   ASSERT_NE(ctx, nullptr);
   const unsigned char nonce[32] = {0x5C};
   // One commitment with an even Y and one with an odd Y, each with a proof.

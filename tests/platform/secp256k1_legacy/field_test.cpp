@@ -15,11 +15,6 @@ namespace {
 using secp256k1_legacy::detail::field;
 using namespace layer_reference;
 
-field field_of(const big& x) {
-  field f;
-  to_limbs(x, f.v);
-  return f;
-}
 big residue(const field& f) { return of_limbs(f.v) % prime; }
 uint64_t mask_of(bool b) { return b ? ~uint64_t{0} : 0; }
 
@@ -31,11 +26,11 @@ std::vector<big> inputs() {
 
 TEST(Field, EveryOperationAgreesWithTheReferenceOnEdgeAndUnreducedInputs) {
   const std::vector<big> values = inputs();
-  const uint32_t smalls[] = {0, 1, 2, 21, 0xFFFFFFFFu,
-                             static_cast<uint32_t>(vorn::testing::random_u64())};
+  const uint32_t smalls[] = {0,  1,           2,
+                             21, 0xFFFFFFFFu, static_cast<uint32_t>(vorn::testing::random_u64())};
   for (const big& a : values) {
     SCOPED_TRACE("a = " + hex(a));
-    const field fa = field_of(a);
+    const field fa = with_limbs<field>(a);
     const big ra = a % prime;
     unsigned char out[32], in[32];
     fa.to_bytes(out);
@@ -51,7 +46,7 @@ TEST(Field, EveryOperationAgreesWithTheReferenceOnEdgeAndUnreducedInputs) {
     EXPECT_EQ(residue(fa.inverse()), inverse(ra, prime));
     for (uint32_t k : smalls) EXPECT_EQ(residue(mul_small(fa, k)), ra * k % prime) << k;
     for (const big& b : values) {
-      const field fb = field_of(b);
+      const field fb = with_limbs<field>(b);
       const big rb = b % prime;
       EXPECT_EQ(residue(fa + fb), (ra + rb) % prime) << "+ " << hex(b);
       EXPECT_EQ(residue(fa - fb), mod(ra - rb, prime)) << "- " << hex(b);
@@ -66,15 +61,16 @@ TEST(Field, SmallMultiplesCarryOutOfEveryLimb) {
   // high word of the limb below it is k - 1: limb i = floor((k - 1)·2^64 / k), the limbs
   // below all ones. At the top limb that carry belongs in the fold.
   const uint64_t ones = ~uint64_t{0};
-  for (uint32_t k : {3u, 21u, 977u, 0xFFFFFFFFu,
-                     static_cast<uint32_t>(vorn::testing::random_u64() | 1)}) {
+  for (uint32_t k :
+       {3u, 21u, 977u, 0xFFFFFFFFu, static_cast<uint32_t>(vorn::testing::random_u64() | 1)}) {
     const uint64_t w = static_cast<uint64_t>(((static_cast<unsigned __int128>(k - 1) << 64) / k));
     for (int limb = 1; limb < 4; ++limb)
       for (uint64_t above : {uint64_t{0}, ones}) {
         uint64_t v[4];
         for (int i = 0; i < 4; ++i) v[i] = i < limb ? ones : i == limb ? w : above;
         const big a = of_limbs(v);
-        EXPECT_EQ(residue(mul_small(field_of(a), k)), a * k % prime) << hex(a) << " * " << k;
+        EXPECT_EQ(residue(mul_small(with_limbs<field>(a), k)), a * k % prime)
+            << hex(a) << " * " << k;
       }
   }
 }
@@ -87,7 +83,7 @@ TEST(Field, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
   big want[4];
   for (int i = 0; i < 4; ++i) {
     big x = fresh();
-    f[i] = field_of(x);
+    f[i] = with_limbs<field>(x);
     want[i] = x % prime;
   }
   const char* names[] = {"+", "-", "*", "square", "negate", "mul_small", "inverse", "load"};
@@ -119,7 +115,7 @@ TEST(Field, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
         break;
       default: {
         big v = fresh();
-        f[d] = field_of(v), want[d] = v % prime;
+        f[d] = with_limbs<field>(v), want[d] = v % prime;
       }
     }
     ASSERT_EQ(residue(f[d]), want[d]) << "step " << step << ": " << names[op] << " of r" << x

@@ -30,7 +30,15 @@ big of_limbs(const Limb* v) {
 /// The four little-endian limbs of x (below 2^256).
 template <typename Limb>
 void to_limbs(const big& x, Limb* v) {
-  for (int i = 0; i < 4; ++i) v[i] = static_cast<Limb>(static_cast<uint64_t>((x >> (64 * i)) & ~uint64_t{0}));
+  for (int i = 0; i < 4; ++i)
+    v[i] = static_cast<Limb>(static_cast<uint64_t>((x >> (64 * i)) & ~uint64_t{0}));
+}
+/// A value of a limb type (the field, the scalars) holding x (below 2^256) in its limbs.
+template <typename T>
+T with_limbs(const big& x) {
+  T t;
+  to_limbs(x, t.v);
+  return t;
 }
 /// x modulo m, as a non-negative number.
 inline big mod(const big& x, const big& m) {
@@ -38,7 +46,9 @@ inline big mod(const big& x, const big& m) {
   return r < 0 ? r + m : r;
 }
 /// x^-1 modulo a prime m (zero for zero).
-inline big inverse(const big& x, const big& m) { return boost::multiprecision::powm(mod(x, m), m - 2, m); }
+inline big inverse(const big& x, const big& m) {
+  return boost::multiprecision::powm(mod(x, m), m - 2, m);
+}
 
 /// A uniformly drawn 256-bit number.
 inline big random_256() {
@@ -66,7 +76,11 @@ inline std::string hex(const big& x) { return "0x" + x.str(0, std::ios_base::hex
 /// zero or all ones, then the whole-number edges around 0, c, the modulus m and 2^256.
 inline std::vector<big> edge_values(const big& m) {
   const big c = two_256 - m;
-  const uint64_t words[] = {0, 1, 0xFFFFFFFFull, uint64_t{1} << 63, ~uint64_t{0},
+  const uint64_t words[] = {0,
+                            1,
+                            0xFFFFFFFFull,
+                            uint64_t{1} << 63,
+                            ~uint64_t{0},
                             static_cast<uint64_t>(c & ~uint64_t{0})};
   std::vector<big> out;
   for (int limb = 0; limb < 4; ++limb)

@@ -16,11 +16,6 @@ namespace {
 using secp256k1_legacy::detail::scalar;
 using namespace layer_reference;
 
-scalar scalar_of(const big& x) {
-  scalar s;
-  to_limbs(x, s.v);
-  return s;
-}
 big value(const scalar& s) { return of_limbs(s.v); }
 
 std::vector<big> reduced_inputs() {
@@ -52,13 +47,13 @@ TEST(Scalar, EveryOperationAgreesWithTheReferenceNearTheOrder) {
   const std::vector<big> values = reduced_inputs();
   for (const big& a : values) {
     SCOPED_TRACE("a = " + hex(a));
-    const scalar sa = scalar_of(a);
+    const scalar sa = with_limbs<scalar>(a);
     EXPECT_EQ(value(-sa), mod(-a, order));
     EXPECT_EQ(value(sa.inverse()), inverse(a, order));
     EXPECT_EQ(sa.is_zero(), a == 0);
     EXPECT_EQ(sa.zero_mask(), a == 0 ? ~uint64_t{0} : 0);
     for (const big& b : values) {
-      const scalar sb = scalar_of(b);
+      const scalar sb = with_limbs<scalar>(b);
       EXPECT_EQ(value(sa + sb), (a + b) % order) << "+ " << hex(b);
       EXPECT_EQ(value(sa - sb), mod(a - b, order)) << "- " << hex(b);
       EXPECT_EQ(value(sa * sb), a * b % order) << "* " << hex(b);
@@ -77,7 +72,7 @@ TEST(Scalar, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
   big want[4];
   for (int i = 0; i < 4; ++i) {
     want[i] = fresh();
-    s[i] = scalar_of(want[i]);
+    s[i] = with_limbs<scalar>(want[i]);
   }
   const char* names[] = {"+", "-", "*", "negate", "inverse", "load"};
   for (int step = 0; step < 3000; ++step) {
@@ -100,10 +95,10 @@ TEST(Scalar, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
         s[d] = s[x].inverse(), want[d] = inverse(want[x], order);
         break;
       default:
-        want[d] = fresh(), s[d] = scalar_of(want[d]);
+        want[d] = fresh(), s[d] = with_limbs<scalar>(want[d]);
     }
-    ASSERT_EQ(value(s[d]), want[d]) << "step " << step << ": " << names[op] << " of s" << x
-                                    << ", s" << y;
+    ASSERT_EQ(value(s[d]), want[d])
+        << "step " << step << ": " << names[op] << " of s" << x << ", s" << y;
   }
 }
 
