@@ -197,9 +197,10 @@ TEST(SmallCurve, TheCombGivesEveryMultipleFromEveryEntry) {
   for (int i = 0; i < 32; ++i) wide.push_back(with_limbs<scalar>(random_256() % order));
   for (const scalar& x : wide) {
     const int want = residue_q(x), acc = static_cast<int>(vorn::testing::random_u64() % order_q);
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), want)) << hex(of_limbs(x.v));
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(acc), *table, x, 64),
-                            reduce(acc + want)));
+    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), want))
+        << hex(of_limbs(x.v));
+    EXPECT_TRUE(
+        is_multiple(small_curve::mul_add(representation(acc), *table, x, 64), reduce(acc + want)));
     const scalar low = scalar::from_u64(x.v[0]);
     EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 16), residue_q(low)));
   }
