@@ -5,8 +5,8 @@
 
 #include <secp256k1.h>
 
+#include "ct_point.hpp"
 #include "public_point.hpp"
-#include "rangeproof_point.hpp"
 #include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {

@@ -1,14 +1,14 @@
 #pragma once
 // Public points, handled by the current library's fast variable-time calls, so a `point` only
 // ever holds public data; points that still hold secrets are the layer's own
-// (rangeproof_point.hpp). The library cannot represent the point at infinity, so `point`
+// (ct_point.hpp). The library cannot represent the point at infinity, so `point`
 // carries it as a flag and every sum handles it explicitly.
 #include <cstddef>
 #include <cstdint>
 
 #include <secp256k1.h>
 
-#include "rangeproof_point.hpp"
+#include "ct_point.hpp"
 #include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {

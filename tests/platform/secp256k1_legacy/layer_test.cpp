@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <secp256k1.h>
 
@@ -15,10 +14,11 @@
 
 #include "commitment_point.hpp"
 #include "context.hpp"
+#include "ct_point.hpp"
 #include "field.hpp"
 #include "forger.hpp"
 #include "public_point.hpp"
-#include "rangeproof_point.hpp"
+#include "random.hpp"
 #include "scalar.hpp"
 
 namespace {
@@ -126,7 +126,7 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
       key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A1")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     k.b[0] &= 0x7F;
     edges.push_back(k);
   }
@@ -176,7 +176,7 @@ TEST(Field, AgreesWithOpenSslModuloThePrime) {
       key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     values.push_back(k);
   }
   for (size_t i = 0; i < values.size(); ++i) {
@@ -242,8 +242,8 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
                                                   {scalar::from_u64(15), scalar::from_u64(16)}};
   for (int i = 0; i < 20; ++i) {
     key32 a, b;
-    RAND_bytes(a.b, 32);
-    RAND_bytes(b.b, 32);
+    vorn::testing::random_bytes(a.b, 32);
+    vorn::testing::random_bytes(b.b, 32);
     pairs.push_back({scalar::from_bytes_mod(a.b), scalar::from_bytes_mod(b.b)});
   }
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -330,7 +330,7 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
       key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
   for (int i = 0; i < 8; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     k.b[0] &= 0x7F;
     tweaks.push_back(k);
   }
@@ -762,9 +762,7 @@ TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
                               18446744073709551610ull,
                               10000000000000000000ull};
   for (int i = 0; i < 300; ++i) {
-    uint64_t r;
-    RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
-    xs.push_back(r >> (i % 64));
+    xs.push_back(vorn::testing::random_u64() >> (i % 64));
   }
   for (int e = 0; e <= 18; ++e) {
     const uint64_t d = detail::pow10(e);
