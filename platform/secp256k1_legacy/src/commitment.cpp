@@ -34,8 +34,10 @@ int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* 
     scalar b;
     valid &= static_cast<uint64_t>(scalar::from_bytes(blinds[i], b));
     // The sign is public; the factors are not, so they are added without a branch.
-    sum = sum + scalar::select(i < npositive, b, -b);
+    scalar negated = -b;
+    sum = sum + scalar::select(i < npositive, b, negated);
     b.clear();
+    negated.clear();
   }
   // Whether every factor was below n is the result the caller sees.
   int ok = vorn::ctime::declassify(valid) ? 1 : 0;

@@ -26,7 +26,8 @@ using namespace secp256k1_legacy;
 using bytes = std::vector<unsigned char>;
 
 TEST(RangeProofHash, AFailedDigestFailsSigningVerifyingAndRewinding) {
-  secp256k1_context_t* ctx = secp256k1_context_create(context_flag_commit | context_flag_rangeproof);
+  secp256k1_context_t* ctx =
+      secp256k1_context_create(context_flag_commit | context_flag_rangeproof);
   ASSERT_NE(ctx, nullptr);
   const unsigned char blind[32] = {0x21, 0x43}, nonce[32] = {0x65};
   const uint64_t value = 12345;
@@ -34,8 +35,8 @@ TEST(RangeProofHash, AFailedDigestFailsSigningVerifyingAndRewinding) {
   ASSERT_TRUE(secp256k1_pedersen_commit(ctx, c.data(), blind, value));
   auto sign = [&] {
     int len = rangeproof_max_size;
-    const int ok = secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), blind, nonce,
-                                             0, 16, value);
+    const int ok =
+        secp256k1_rangeproof_sign(ctx, proof.data(), &len, 0, c.data(), blind, nonce, 0, 16, value);
     return ok ? len : 0;
   };
   auto verify = [&](int len) {
@@ -46,8 +47,8 @@ TEST(RangeProofHash, AFailedDigestFailsSigningVerifyingAndRewinding) {
     unsigned char blind_out[32];
     uint64_t value_out = 0, lo = 0, hi = 0;
     int mlen = 0;
-    return secp256k1_rangeproof_rewind(ctx, blind_out, &value_out, nullptr, &mlen, nonce, &lo,
-                                       &hi, c.data(), proof.data(), len);
+    return secp256k1_rangeproof_rewind(ctx, blind_out, &value_out, nullptr, &mlen, nonce, &lo, &hi,
+                                       c.data(), proof.data(), len);
   };
 
   // The digests each call finishes when nothing fails.
