@@ -1,6 +1,8 @@
 // OpenSSL's low-level SHA-256 is the one interface that hands out the state after a block,
 // which the HMAC's kept key pads are; its EVP form would allocate on every copy.
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
 #define OPENSSL_SUPPRESS_DEPRECATED
+#endif
 #include "hash.hpp"
 
 #include <cstring>
