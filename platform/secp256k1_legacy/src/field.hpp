@@ -20,8 +20,8 @@ using vorn::limbs::add_carry;
 using vorn::limbs::sub_borrow;
 
 struct field {
-  using limb = uint64_t;
-  limb v[4] = {0, 0, 0, 0};  // little-endian
+  using limb = unsigned long long;  // the carry intrinsics' type
+  limb v[4] = {0, 0, 0, 0};         // little-endian
 
   static constexpr limb c = vorn::curves::secp256k1::prime_complement;  // 2^256 - p
 
