@@ -10,34 +10,30 @@
 
 namespace vorn::limbs {
 
-// Forced inline: these are the inner loops of the field and scalar arithmetic, which lose a
-// tenth of their speed when a call is left in them.
-#define VORN_LIMBS_INLINE [[gnu::always_inline]] inline
-
 /// A 256-bit number, least significant limb first.
 using u256 = std::array<uint64_t, 4>;
 
 /// out = a + b + carry_in; returns the carry out (0 or 1). For limbs of the intrinsic's own
 /// type the intrinsic writes them in place; through a copy the carry chains lose a tenth of
 /// their speed, so the field arithmetic keeps that type.
-VORN_LIMBS_INLINE unsigned char add_carry(unsigned char carry_in, unsigned long long a,
-                                          unsigned long long b, unsigned long long* out) {
+inline unsigned char add_carry(unsigned char carry_in, unsigned long long a, unsigned long long b,
+                               unsigned long long* out) {
   return _addcarry_u64(carry_in, a, b, out);
 }
-VORN_LIMBS_INLINE unsigned char add_carry(unsigned char carry_in, unsigned long a, unsigned long b,
-                                          unsigned long* out) {
+inline unsigned char add_carry(unsigned char carry_in, unsigned long a, unsigned long b,
+                               unsigned long* out) {
   unsigned long long r;
   const unsigned char carry = _addcarry_u64(carry_in, a, b, &r);
   *out = r;
   return carry;
 }
 /// out = a - b - borrow_in; returns the borrow out (0 or 1).
-VORN_LIMBS_INLINE unsigned char sub_borrow(unsigned char borrow_in, unsigned long long a,
-                                           unsigned long long b, unsigned long long* out) {
+inline unsigned char sub_borrow(unsigned char borrow_in, unsigned long long a, unsigned long long b,
+                                unsigned long long* out) {
   return _subborrow_u64(borrow_in, a, b, out);
 }
-VORN_LIMBS_INLINE unsigned char sub_borrow(unsigned char borrow_in, unsigned long a,
-                                           unsigned long b, unsigned long* out) {
+inline unsigned char sub_borrow(unsigned char borrow_in, unsigned long a, unsigned long b,
+                                unsigned long* out) {
   unsigned long long r;
   const unsigned char borrow = _subborrow_u64(borrow_in, a, b, &r);
   *out = r;
@@ -48,27 +44,27 @@ VORN_LIMBS_INLINE unsigned char sub_borrow(unsigned char borrow_in, unsigned lon
 
 /// s = a + b; returns the carry out of 2^256. `s` may be `a` or `b`.
 template <typename W>
-VORN_LIMBS_INLINE uint64_t add(const W* a, const W* b, W* s) {
+inline uint64_t add(const W* a, const W* b, W* s) {
   unsigned char k = 0;
   for (int i = 0; i < 4; ++i) k = add_carry(k, a[i], b[i], &s[i]);
   return k;
 }
 /// d = a - b modulo 2^256; returns the borrow (1 when a < b). `d` may be `a` or `b`.
 template <typename W>
-VORN_LIMBS_INLINE uint64_t sub(const W* a, const W* b, W* d) {
+inline uint64_t sub(const W* a, const W* b, W* d) {
   unsigned char k = 0;
   for (int i = 0; i < 4; ++i) k = sub_borrow(k, a[i], b[i], &d[i]);
   return k;
 }
 /// r = a where `mask` is all ones, b where it is zero.
 template <typename W>
-VORN_LIMBS_INLINE void select(std::type_identity_t<W> mask, const W* a, const W* b, W* r) {
+inline void select(std::type_identity_t<W> mask, const W* a, const W* b, W* r) {
   for (int i = 0; i < 4; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
 /// w[0..8) = a·b, row by row: each row a[i]·b is formed as five words, then added in.
 template <typename W>
-VORN_LIMBS_INLINE void mul_wide(const W* a, const W* b, W* w) {
+inline void mul_wide(const W* a, const W* b, W* w) {
   for (int i = 0; i < 8; ++i) w[i] = 0;
   for (int i = 0; i < 4; ++i) {
     W lo[4], hi[4];
@@ -89,7 +85,7 @@ VORN_LIMBS_INLINE void mul_wide(const W* a, const W* b, W* w) {
 
 /// Reads 32 big-endian bytes.
 template <typename W>
-VORN_LIMBS_INLINE void load_be(const unsigned char* b, W* x) {
+inline void load_be(const unsigned char* b, W* x) {
   for (int i = 0; i < 4; ++i) {
     W limb = 0;
     for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
@@ -98,7 +94,7 @@ VORN_LIMBS_INLINE void load_be(const unsigned char* b, W* x) {
 }
 /// Writes 32 big-endian bytes.
 template <typename W>
-VORN_LIMBS_INLINE void store_be(const W* x, unsigned char* b) {
+inline void store_be(const W* x, unsigned char* b) {
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 8; ++k)
       b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
@@ -127,7 +123,5 @@ constexpr u256 half(const u256& x) {
   for (int i = 0; i < 4; ++i) r[i] = (x[i] >> 1) | (i < 3 ? x[i + 1] << 63 : 0);
   return r;
 }
-
-#undef VORN_LIMBS_INLINE
 
 }  // namespace vorn::limbs
