@@ -35,11 +35,8 @@ hmac_sha256::~hmac_sha256() {
 
 void hmac_sha256::set_key(const unsigned char* key, size_t key_length) {
   vorn::secret<64> block;
-  if (key_length > 64) {
-    _good = _good && SHA256(key, key_length, block.data()) != nullptr;
-  } else if (key_length > 0) {
-    std::memcpy(block.data(), key, key_length);
-  }
+  if (key_length > block.size()) _good = false;
+  if (_good && key_length > 0) std::memcpy(block.data(), key, key_length);
   unsigned char* b = block.data();
   for (int i = 0; i < 64; ++i) b[i] ^= 0x36;
   _good = _good && SHA256_Init(&_inner) == 1 && SHA256_Update(&_inner, b, 64) == 1;

@@ -45,7 +45,8 @@ class hmac_sha256 {
   hmac_sha256& operator=(const hmac_sha256&) = delete;
   ~hmac_sha256();
 
-  /// Replaces the key (a key longer than 64 bytes is hashed first, as HMAC asks).
+  /// Replaces the key, of at most 64 bytes (every key of the layer has 32); a longer one,
+  /// which HMAC would hash first, makes `ok()` false.
   void set_key(const unsigned char* key, size_t key_length);
   /// out = HMAC(key, the pieces in order); `out` may overlap any piece. Returns false, with
   /// `out` zero, when SHA-256 failed here or in an earlier call with this object.
