@@ -13,7 +13,11 @@ proj operator-(const proj& a) { return proj{a.x, -a.y, a.z}; }
 proj twice(const proj& a) { return secp256k1_curve::twice(a); }
 
 uint64_t equal_mask(const proj& a, const affine& b) {
-  return equal_mask(a.x, b.x * a.z) & equal_mask(a.y, b.y * a.z) & ~a.infinity_mask();
+  field bx = b.x * a.z, by = b.y * a.z;  // of a's Z, which may be secret
+  const uint64_t m = equal_mask(a.x, bx) & equal_mask(a.y, by) & ~a.infinity_mask();
+  vorn::secure_clear(bx);
+  vorn::secure_clear(by);
+  return m;
 }
 
 void to_affine(const proj* in, size_t count, affine* out, uint64_t* infinity) {

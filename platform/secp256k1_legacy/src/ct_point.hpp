@@ -60,10 +60,11 @@ struct comb_table {
 };
 /// The formulas and the comb for y^2 = x^3 + b, whose only parameter is b3 = 3·b. The
 /// operators above and the tables below are the instances for b = 7; a test runs the same code
-/// on a curve of small order.
+/// on a curve of small order. The additions stay out of line: inlined into the comb's loop
+/// they cost it 8% more instructions.
 template <uint32_t b3>
 struct curve {
-  static proj add(const proj& a, const proj& b) {
+  [[gnu::noinline]] static proj add(const proj& a, const proj& b) {
     field t0 = a.x * b.x, t1 = a.y * b.y, t2 = a.z * b.z;
     field t3 = (a.x + a.y) * (b.x + b.y) - (t0 + t1);  // X1·Y2 + X2·Y1
     field t4 = (a.y + a.z) * (b.y + b.z) - (t1 + t2);  // Y1·Z2 + Y2·Z1
@@ -81,7 +82,7 @@ struct curve {
   }
 
   /// a + b for a finite b.
-  static proj add(const proj& a, const affine& b) {
+  [[gnu::noinline]] static proj add(const proj& a, const affine& b) {
     field t0 = a.x * b.x, t1 = a.y * b.y;
     field t3 = (b.x + b.y) * (a.x + a.y) - (t0 + t1);  // X1·Y2 + X2·Y1
     field t4 = b.y * a.z + a.y;                        // Y1 + Y2·Z1
