@@ -43,8 +43,8 @@ TEST(Hmac, MatchesOpenSslForEveryKeyLengthAndMessagesInPieces) {
       SCOPED_TRACE("key " + std::to_string(key_len) + ", message " + std::to_string(len));
       bytes msg = random_bytes(len), out(32);
       const size_t a = len / 3, b = len / 2;
-      ASSERT_TRUE(h.mac({{msg.data(), a}, {msg.data() + a, b - a}, {msg.data() + b, len - b}},
-                        out.data()));
+      ASSERT_TRUE(
+          h.mac({{msg.data(), a}, {msg.data() + a, b - a}, {msg.data() + b, len - b}}, out.data()));
       EXPECT_EQ(out, reference(key, msg));
     }
   }
