@@ -40,7 +40,9 @@ void expect(bool ok, const char* what) {
 }
 
 legacy::secp256k1_context_t* layer() {
-  static legacy::secp256k1_context_t* ctx = legacy::secp256k1_context_create(0x183);
+  static legacy::secp256k1_context_t* ctx = legacy::secp256k1_context_create(
+      legacy::context_flag_verify | legacy::context_flag_sign | legacy::context_flag_commit |
+      legacy::context_flag_rangeproof);
   return ctx;
 }
 

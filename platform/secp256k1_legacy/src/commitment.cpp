@@ -4,7 +4,8 @@
 
 #include <vorn/core/ctime.hpp>
 
-#include "rangeproof_group.hpp"
+#include "commitment_point.hpp"
+#include "context.hpp"
 
 namespace secp256k1_legacy {
 
@@ -18,7 +19,7 @@ int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* com
   // Whether the blind is below n decides the result, which the caller sees anyway.
   bool valid = vorn::ctime::declassify(scalar::from_bytes(blind, b));
   bool ok = valid && detail::write_commitment(detail::commit(native(ctx), b, value), commitment);
-  detail::wipe(&b, sizeof b);
+  b.clear();
   return ok;
 }
 
@@ -33,13 +34,15 @@ int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* 
     scalar b;
     valid &= static_cast<uint64_t>(scalar::from_bytes(blinds[i], b));
     // The sign is public; the factors are not, so they are added without a branch.
-    sum = sum + scalar::select(i < npositive, b, -b);
-    detail::wipe(&b, sizeof b);
+    scalar negated = -b;
+    sum = sum + scalar::select(i < npositive, b, negated);
+    b.clear();
+    negated.clear();
   }
   // Whether every factor was below n is the result the caller sees.
   int ok = vorn::ctime::declassify(valid) ? 1 : 0;
   if (ok) sum.to_bytes(blind_out);
-  detail::wipe(&sum, sizeof sum);
+  sum.clear();
   return ok;
 }
 

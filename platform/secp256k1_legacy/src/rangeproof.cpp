@@ -12,8 +12,13 @@
 #include <cstring>
 
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
 
-#include "rangeproof_group.hpp"
+#include "commitment_point.hpp"
+#include "context.hpp"
+#include "hash.hpp"
+#include "public_point.hpp"
+#include "rangeproof.hpp"
 
 namespace secp256k1_legacy {
 namespace {
@@ -239,13 +244,13 @@ bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members&
       if (challenges) challenges[i][j] = e;
       // R = s·G - e·P, all public.
       if (!detail::mul_add_pub(ctx, ms.m[i][j], p.s[i][j], e, r)) return false;
-      detail::serialize(ctx, r, last[i]);
+      if (!detail::serialize(ctx, r, last[i])) return false;
       if (j + 1 < p.l.size[i] && !ts.step(i, j + 1, last[i], e)) return false;
     }
   }
   unsigned char check[32];
   ts.close(last, p.l.rings, check);
-  return std::memcmp(check, e0, 32) == 0;
+  return ts.ok() && std::memcmp(check, e0, 32) == 0;
 }
 
 // The deterministic source of a proof's randomness: HMAC-SHA256 keyed by a key that is
@@ -254,25 +259,25 @@ class generator {
  public:
   generator(const unsigned char* nonce, const unsigned char commit[33],
             const unsigned char header[10])
-      : _ok(make_key(nonce, commit, header, _k)), _key(_k, 32) {
-    detail::wipe(_k, sizeof _k);
-    _ok = _ok && _key.ok();
+      : _ok(make_key(nonce, commit, header, _k.data())), _key(_k.data(), 32) {
+    _k.wipe();
   }
 
-  bool ok() const { return _ok; }
+  bool ok() const { return _ok && _key.ok(); }
 
   // A scalar in [1, n) for (label, i, j); a rejected draw (probability about 2^-128) moves on
   // to the next attempt.
   bool draw(unsigned char label, int i, int j, scalar& out) const {
-    unsigned char in[13], h[32];
+    unsigned char in[13];
+    vorn::secret<32> h;
     in[0] = label;
     put32(in + 1, static_cast<uint32_t>(i));
     put32(in + 5, static_cast<uint32_t>(j));
     for (uint32_t attempt = 0; attempt < 16; ++attempt) {
       put32(in + 9, attempt);
-      if (!_key.mac(in, sizeof in, h)) return false;
-      uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(h, out)) & ~out.zero_mask() & 1;
-      detail::wipe(h, sizeof h);
+      if (!_key.mac(in, sizeof in, h.data())) return false;
+      uint64_t valid =
+          static_cast<uint64_t>(scalar::from_bytes(h.data(), out)) & ~out.zero_mask() & 1;
       // Whether a draw was rejected tells only that 32 discarded bytes were not below n.
       if (declassify(valid)) return true;
     }
@@ -288,11 +293,11 @@ class generator {
     std::memcpy(data + sizeof generator_tag - 1, commit, 33);
     std::memcpy(data + sizeof generator_tag - 1 + 33, header, header_size);
     detail::hmac_sha256 outer(nonce, 32);
-    return outer.ok() && outer.mac(data, sizeof data, key);
+    return outer.mac(data, sizeof data, key);
   }
 
+  vorn::secret<32> _k;  // the key, only until the HMAC has taken its pads; made first
   bool _ok;
-  unsigned char _k[32];
   detail::hmac_sha256 _key;
 };
 
@@ -309,7 +314,7 @@ struct secrets {
   uint64_t work_inf[detail::max_rings] = {};
   unsigned char current[detail::max_rings][33] = {};
   unsigned char next[detail::max_rings][33] = {};
-  ~secrets() { detail::wipe(this, sizeof *this); }
+  ~secrets() { vorn::secure_wipe(this, sizeof *this); }
 };
 
 // One step of ring i at member t: R = s·G - e·P_t, where the signer knows P_t = b·G + (d - t)·M·H,
@@ -319,8 +324,8 @@ proj step_point(const ::secp256k1_context* ctx, const scalar& s, const scalar& e
   scalar alpha = s - e * b;
   scalar gamma = e * (scalar::from_u64(static_cast<uint64_t>(t)) - scalar::from_u64(d)) * m;
   proj r = detail::mul_gh(ctx, alpha, gamma);
-  detail::wipe(&alpha, sizeof alpha);
-  detail::wipe(&gamma, sizeof gamma);
+  alpha.clear();
+  gamma.clear();
   return r;
 }
 
@@ -338,10 +343,10 @@ void select_bytes(uint64_t mask, const unsigned char* in, unsigned char* out, si
 
 }  // namespace
 
-int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned char* proof,
-                                      int* plen, uint64_t min_value, const unsigned char* commit,
-                                      const unsigned char* blind, const unsigned char* nonce,
-                                      int exp, int min_bits, uint64_t value) {
+int detail::rangeproof_prove(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                             uint64_t min_value, const unsigned char* commit,
+                             const unsigned char* blind, const unsigned char* nonce, int exp,
+                             int min_bits, uint64_t value) {
   if (!ctx || !proof || !plen || !commit || !blind || !nonce) return 0;
   if (exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
   // Whether the value lies below the minimum is the caller's mistake to learn of.
@@ -383,6 +388,7 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
     for (uint64_t j = 1; j < 4; ++j)
       dh = proj::select(detail::equal_mask_u64(sec.digit[i], j), hrow[i].digit[j], dh);
     sec.work[i] = detail::mul_add(dh, detail::comb_g(), sec.blind[i]);
+    vorn::secure_clear(dh);
   }
   detail::to_affine(sec.work, static_cast<size_t>(last), sec.work_affine, sec.work_inf);
   unsigned char* parity = proof + header_size;
@@ -446,7 +452,7 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
       uint64_t real = 0 - less_than(static_cast<uint64_t>(t), sec.digit[i]);
       fail |= real & ~valid;
       sec.e[i] = scalar::select(real & 1, e, sec.e[i]);
-      wipe(&e, sizeof e);
+      e.clear();
     }
   }
   // The known key closes each ring: member d_i is b_i·G, so s = k_i + e·b_i.
@@ -455,10 +461,11 @@ int detail::rangeproof_sign_unchecked(const secp256k1_context_t* ctx, unsigned c
     for (int j = 0; j < l.size[i]; ++j)
       sec.s[i][j] = scalar::select(equal_mask_u64(sec.digit[i], static_cast<uint64_t>(j)) & 1,
                                    closing, sec.s[i][j]);
-    wipe(&closing, sizeof closing);
+    closing.clear();
   }
-  // A real challenge out of range (probability about 2^-128) fails the signing.
-  if (declassify(fail)) return 0;
+  // A real challenge out of range (probability about 2^-128) fails the signing, and so does a
+  // failed hash.
+  if (declassify(fail) || !ts.ok()) return 0;
   unsigned char* out = proof + l.s_off;
   for (int i = 0; i < rings; ++i)
     for (int j = 0; j < l.size[i]; ++j, out += 32) sec.s[i][j].to_bytes(out);
@@ -480,10 +487,10 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
   uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(blind, b));
   uint64_t opens =
       valid & detail::equal_mask(detail::commit(nctx, b, value), detail::affine_of(nctx, c)) & 1;
-  detail::wipe(&b, sizeof b);
+  b.clear();
   // Whether they open it is the result the caller sees.
-  return declassify(opens) ? detail::rangeproof_sign_unchecked(ctx, proof, plen, min_value, commit,
-                                                               blind, nonce, exp, min_bits, value)
+  return declassify(opens) ? detail::rangeproof_prove(ctx, proof, plen, min_value, commit, blind,
+                                                      nonce, exp, min_bits, value)
                            : 0;
 }
 
@@ -552,6 +559,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
       digit |= static_cast<uint64_t>(j) & (0 - differs);
       s_true = scalar::select(differs, p.s[i][j], s_true);
       e_true = scalar::select(differs, challenges[i][j], e_true);
+      s.clear();  // the signer's own member drew one that no proof shows
     }
     ok &= detail::equal_mask_u64(differing, 1);
     if (!gen.draw('k', i, 0, sec.nonce[i])) return 0;
@@ -565,8 +573,8 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
     }
     blind = blind + sec.blind[i];
     value += digit * (l.scale << (2 * i));
-    detail::wipe(&s_true, sizeof s_true);
-    detail::wipe(&e_true, sizeof e_true);
+    s_true.clear();
+    e_true.clear();
   }
   value += l.min;
   ok &= detail::equal_mask(detail::commit(nctx, blind, value), detail::affine_of(nctx, c));

@@ -13,9 +13,10 @@
 #include <secp256k1_recovery.h>
 
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
 
 #include "context.hpp"
-#include "rangeproof_group.hpp"
+#include "scalar.hpp"
 
 namespace secp256k1_legacy {
 namespace {
@@ -140,25 +141,21 @@ int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char*
   detail::scalar t;
   uint64_t valid = static_cast<uint64_t>(detail::scalar::from_bytes(tweak, t)) & ~t.zero_mask() & 1;
   t = detail::scalar::select(valid, t, detail::scalar::from_u64(1));
-  unsigned char scalar[32], xy[64];
-  t.to_bytes(scalar);
-  valid &=
-      static_cast<uint64_t>(::secp256k1_ecdh(native(ctx), xy, &key, scalar, copy_point, nullptr));
-  detail::wipe(&t, sizeof t);
-  detail::wipe(scalar, sizeof scalar);
+  vorn::secret<32> scalar;
+  vorn::secret<64> xy;  // the product, secret until it is handed back
+  t.to_bytes(scalar.data());
+  t.clear();
+  valid &= static_cast<uint64_t>(
+      ::secp256k1_ecdh(native(ctx), xy.data(), &key, scalar.data(), copy_point, nullptr));
   // Whether the tweak was valid is the result the caller sees.
-  if (!vorn::ctime::declassify(valid)) {
-    detail::wipe(xy, sizeof xy);
-    return 0;
-  }
+  if (!vorn::ctime::declassify(valid)) return 0;
   if (pubkeylen == 33) {
-    pubkey[0] = static_cast<unsigned char>(0x02 | (xy[63] & 1));
-    std::memcpy(pubkey + 1, xy, 32);
+    pubkey[0] = static_cast<unsigned char>(0x02 | (xy.data()[63] & 1));
+    std::memcpy(pubkey + 1, xy.data(), 32);
   } else {
     pubkey[0] = 0x04;
-    std::memcpy(pubkey + 1, xy, 64);
+    std::memcpy(pubkey + 1, xy.data(), 64);
   }
-  detail::wipe(xy, sizeof xy);
   return 1;
 }
 

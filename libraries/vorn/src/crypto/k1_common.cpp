@@ -22,14 +22,6 @@
 
 namespace vorn::ecc {
 
-namespace {
-
-// The group order n, in limbs.
-constexpr vorn::crypto::detail::limbs group_order = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
-                                                     0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
-
-}  // namespace
-
 // --- generation, seeds and secrets ----------------------------------------------------------
 
 private_key::private_key(EC_KEY* k) {
@@ -59,7 +51,7 @@ private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn
   private_key self;
   vorn::crypto::detail::add_mod(self.my->_key.data(),
                                 reinterpret_cast<const unsigned char*>(seed.data()),
-                                reinterpret_cast<const unsigned char*>(offset.data()), group_order);
+                                reinterpret_cast<const unsigned char*>(offset.data()), vorn::curves::secp256k1::order);
   return self;
 }
 
@@ -216,7 +208,7 @@ private_key private_key::child(const vorn::sha256& offset) const {
   // generate_from_seed(get_secret(), h), without the copy of the secret.
   private_key result;
   vorn::crypto::detail::add_mod(result.my->_key.data(), my->_key.data(),
-                                reinterpret_cast<const unsigned char*>(h.data()), group_order);
+                                reinterpret_cast<const unsigned char*>(h.data()), vorn::curves::secp256k1::order);
   vorn::secure_clear(h);
   return result;
 }

@@ -6,7 +6,8 @@
 namespace vorn::ecc::detail {
 
 /// The shared context, made on first use with the verify, sign, commitment and range-proof
-/// capabilities (flags 0x183) and never destroyed.
+/// capabilities and never destroyed. Null when it cannot be made (no memory or randomness);
+/// a failure is not kept, so the next call tries again.
 const secp256k1_legacy::secp256k1_context_t* _get_context();
 
 }  // namespace vorn::ecc::detail

@@ -1,6 +1,7 @@
 // The K1 operations on the curve library's shared context: the context itself, a public
 // key's recovery from a compact signature, its point encodings, tweak addition and text,
 // and the shared secret.
+#include <atomic>
 #include <cstring>
 
 #include <openssl/ec.h>
@@ -24,10 +25,20 @@ using secp256k1_legacy::secp256k1_ecdsa_recover_compact;
 namespace detail {
 
 const secp256k1_legacy::secp256k1_context_t* _get_context() {
-  // Verify, sign, commitment and range-proof capabilities.
-  static secp256k1_legacy::secp256k1_context_t* ctx =
-      secp256k1_legacy::secp256k1_context_create(0x183);
-  return ctx;
+  using secp256k1_legacy::secp256k1_context_t;
+  static std::atomic<secp256k1_context_t*> shared{nullptr};
+  secp256k1_context_t* ctx = shared.load(std::memory_order_acquire);
+  if (ctx) return ctx;
+  ctx = secp256k1_legacy::secp256k1_context_create(
+      secp256k1_legacy::context_flag_verify | secp256k1_legacy::context_flag_sign |
+      secp256k1_legacy::context_flag_commit | secp256k1_legacy::context_flag_rangeproof);
+  // A failed creation (no memory or randomness) is not kept: the next call tries again, and
+  // this one's callers see the curve library refuse the null context.
+  if (!ctx) return nullptr;
+  secp256k1_context_t* first = nullptr;
+  if (shared.compare_exchange_strong(first, ctx, std::memory_order_acq_rel)) return ctx;
+  secp256k1_legacy::secp256k1_context_destroy(ctx);  // another thread's was kept first
+  return first;
 }
 
 void _init_lib() {

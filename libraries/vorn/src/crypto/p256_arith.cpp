@@ -8,6 +8,7 @@
 
 #include <openssl/obj_mac.h>
 
+#include <vorn/core/limbs.hpp>
 #include <vorn/crypto/openssl_handles.hpp>
 
 namespace vorn::crypto::r1::detail {
@@ -47,25 +48,9 @@ class u256 {
     return true;
   }
   /// this += o; returns the carry out of the top limb.
-  uint64_t add(const u256& o) {
-    unsigned __int128 c = 0;
-    for (int i = 0; i < 4; ++i) {
-      c += static_cast<unsigned __int128>(w[i]) + o.w[i];
-      w[i] = static_cast<uint64_t>(c);
-      c >>= 64;
-    }
-    return static_cast<uint64_t>(c);
-  }
+  uint64_t add(const u256& o) { return vorn::limbs::add(w, o.w, w); }
   /// this -= o, modulo 2^256.
-  void sub(const u256& o) {
-    uint64_t borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      uint64_t d = w[i] - o.w[i];
-      uint64_t b1 = w[i] < o.w[i];
-      w[i] = d - borrow;
-      borrow = b1 | (d < borrow);
-    }
-  }
+  void sub(const u256& o) { vorn::limbs::sub(w, o.w, w); }
   /// this = (carry·2^256 + this) / 2.
   void shr1(uint64_t carry) {
     for (int i = 0; i < 3; ++i) w[i] = (w[i] >> 1) | (w[i + 1] << 63);

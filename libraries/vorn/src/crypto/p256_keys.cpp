@@ -265,10 +265,7 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time and length follow
 // the value; the result has 32 bytes by construction, so no length is checked.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  // The group order n.
-  static constexpr vorn::crypto::detail::limbs order = {
-      0xF3B9CAC2FC632551ull, 0xBCE6FAADA7179E84ull, 0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFF00000000ull};
-  return regenerate(vorn::crypto::detail::add_mod(seed, offset, order));
+  return regenerate(vorn::crypto::detail::add_mod(seed, offset, vorn::curves::p256::order));
 }
 
 vorn::sha256 private_key::get_secret() const {

@@ -5,46 +5,28 @@
 #include <array>
 #include <cstdint>
 
+#include <vorn/core/curves/p256.hpp>
+#include <vorn/core/curves/secp256k1.hpp>
 #include <vorn/core/hash.hpp>
+#include <vorn/core/limbs.hpp>
 #include <vorn/core/secret.hpp>
 
 namespace vorn::crypto::detail {
 
 /// A 256-bit number as four 64-bit limbs, the least significant first.
-using limbs = std::array<uint64_t, 4>;
-
-/// Sets `v` to the 32 big-endian bytes at `p`.
-inline void from_big_endian(limbs& v, const unsigned char* p) {
-  v = {};
-  for (int i = 0; i < 32; ++i) v[3 - i / 8] = (v[3 - i / 8] << 8) | p[i];
-}
-
-/// Writes `v` as 32 big-endian bytes at `p`.
-inline void to_big_endian(const limbs& v, unsigned char* p) {
-  for (int i = 0; i < 32; ++i) p[i] = static_cast<unsigned char>(v[3 - i / 8] >> (8 * (7 - i % 8)));
-}
+using limbs = vorn::limbs::u256;
 
 /// sum = (a + b) mod n for any a, b below 2^256 and an n above 2^257 / 3 (both curve orders
 /// are): a + b < 2^257 < 3n, so two conditional subtractions of n reduce it. Every input runs
 /// the same additions, subtractions and masked selections, with no branch or index on them.
 inline void add_mod(limbs& sum, const limbs& a, const limbs& b, const limbs& n) {
-  uint64_t carry = 0;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned __int128 t = static_cast<unsigned __int128>(a[i]) + b[i] + carry;
-    sum[i] = static_cast<uint64_t>(t);
-    carry = static_cast<uint64_t>(t >> 64);
-  }
+  uint64_t carry = vorn::limbs::add(a.data(), b.data(), sum.data());
   limbs reduced;
   for (int round = 0; round < 2; ++round) {
-    uint64_t borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      const unsigned __int128 t = static_cast<unsigned __int128>(sum[i]) - n[i] - borrow;
-      reduced[i] = static_cast<uint64_t>(t);
-      borrow = static_cast<uint64_t>(t >> 64) & 1;
-    }
+    const uint64_t borrow = vorn::limbs::sub(sum.data(), n.data(), reduced.data());
     // carry * 2^256 + sum is at least n exactly when the carry covers the borrow.
     const uint64_t take = 0 - (carry | (borrow ^ 1));
-    for (int i = 0; i < 4; ++i) sum[i] = (reduced[i] & take) | (sum[i] & ~take);
+    vorn::limbs::select(take, reduced.data(), sum.data(), sum.data());
     carry = (carry - borrow) & take;
   }
   vorn::secure_clear(reduced);
@@ -54,11 +36,11 @@ inline void add_mod(limbs& sum, const limbs& a, const limbs& b, const limbs& n) 
 /// copies to its frame, which add_mod below wipes.
 [[gnu::noinline]] inline void add_mod_in_frame(unsigned char* out, const unsigned char* seed,
                                                const unsigned char* offset, const limbs& n) {
-  limbs a, b, sum;
-  from_big_endian(a, seed);
-  from_big_endian(b, offset);
+  limbs a{}, b{}, sum;
+  vorn::limbs::load_be(seed, a.data());
+  vorn::limbs::load_be(offset, b.data());
   add_mod(sum, a, b, n);
-  to_big_endian(sum, out);
+  vorn::limbs::store_be(sum.data(), out);
   vorn::secure_clear(a);
   vorn::secure_clear(b);
   vorn::secure_clear(sum);

@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <secp256k1.h>
 
 #include <secp256k1_legacy/commitment.hpp>
 
-#include "rangeproof_field.hpp"
-#include "rangeproof_group.hpp"
-#include "rangeproof_point.hpp"
-#include "rangeproof_scalar.hpp"
+#include "commitment_point.hpp"
+#include "context.hpp"
+#include "ct_point.hpp"
+#include "field.hpp"
+#include "forger.hpp"
+#include "public_point.hpp"
+#include "random.hpp"
+#include "scalar.hpp"
 
 namespace {
 
@@ -45,7 +48,10 @@ struct key32 {
 
 class Layer : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ctx = secp256k1_legacy::secp256k1_context_create(0x183); }
+  static void SetUpTestSuite() {
+    ctx = secp256k1_legacy::secp256k1_context_create(context_flag_verify | context_flag_sign |
+                                                     context_flag_commit | context_flag_rangeproof);
+  }
   static void TearDownTestSuite() { secp256k1_legacy::secp256k1_context_destroy(ctx); }
 
   static bytes commit(const key32& blind, uint64_t value) {
@@ -120,7 +126,7 @@ TEST(Scalar, AgreesWithOpenSslModuloTheOrder) {
       key32::hex("7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF5D576E7357A4501DDFE92F46681B20A1")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     k.b[0] &= 0x7F;
     edges.push_back(k);
   }
@@ -170,7 +176,7 @@ TEST(Field, AgreesWithOpenSslModuloThePrime) {
       key32::hex("8000000000000000000000000000000000000000000000000000000000000000")};
   for (int i = 0; i < 200; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     values.push_back(k);
   }
   for (size_t i = 0; i < values.size(); ++i) {
@@ -236,8 +242,8 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
                                                   {scalar::from_u64(15), scalar::from_u64(16)}};
   for (int i = 0; i < 20; ++i) {
     key32 a, b;
-    RAND_bytes(a.b, 32);
-    RAND_bytes(b.b, 32);
+    vorn::testing::random_bytes(a.b, 32);
+    vorn::testing::random_bytes(b.b, 32);
     pairs.push_back({scalar::from_bytes_mod(a.b), scalar::from_bytes_mod(b.b)});
   }
   for (size_t i = 0; i < pairs.size(); ++i) {
@@ -324,7 +330,7 @@ TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
       key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")};
   for (int i = 0; i < 8; ++i) {
     key32 k;
-    RAND_bytes(k.b, 32);
+    vorn::testing::random_bytes(k.b, 32);
     k.b[0] &= 0x7F;
     tweaks.push_back(k);
   }
@@ -756,9 +762,7 @@ TEST(Amount, DivisionByPowersOfTenAndBitLengthAgreeWithTheHardware) {
                               18446744073709551610ull,
                               10000000000000000000ull};
   for (int i = 0; i < 300; ++i) {
-    uint64_t r;
-    RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r);
-    xs.push_back(r >> (i % 64));
+    xs.push_back(vorn::testing::random_u64() >> (i % 64));
   }
   for (int e = 0; e <= 18; ++e) {
     const uint64_t d = detail::pow10(e);
@@ -869,14 +873,14 @@ TEST_F(Layer, AForgedDigitOutsideItsRingFailsToVerify) {
     bytes honest = commit(blind, value), forged = commit(blind, value + 4 * top);
     bytes proof(rangeproof_max_size);
     int len = rangeproof_max_size;
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, honest.data(),
-                                                  blind.b, nonce.b, exp, bits, value));
+    ASSERT_TRUE(forge_range_proof(ctx, proof.data(), &len, 0, honest.data(), blind.b, nonce.b, exp,
+                                  bits, value));
     proof.resize(len);
     EXPECT_TRUE(verify(honest, proof));  // the forger is the real prover when honest
     len = rangeproof_max_size;
     proof.resize(len);
-    ASSERT_TRUE(detail::rangeproof_sign_unchecked(ctx, proof.data(), &len, 0, forged.data(),
-                                                  blind.b, nonce.b, exp, bits, value));
+    ASSERT_TRUE(forge_range_proof(ctx, proof.data(), &len, 0, forged.data(), blind.b, nonce.b, exp,
+                                  bits, value));
     proof.resize(len);
     EXPECT_FALSE(verify(forged, proof)) << value + 4 * top;
   }

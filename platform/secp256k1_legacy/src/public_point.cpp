@@ -1,44 +1,27 @@
-#include "rangeproof_group.hpp"
+#include "public_point.hpp"
 
-#include "rangeproof_field.hpp"
-
-#include <mutex>
+#include <cstring>
 #include <vector>
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/sha.h>
 #include <secp256k1_recovery.h>
 
-#include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
+
+#include "commitment_point.hpp"
+#include "field.hpp"
 
 namespace secp256k1_legacy::detail {
 namespace {
 
-// The text whose hash, with a one-byte counter appended, gives H's X coordinate.
-constexpr char h_seed[] = "vorn Pedersen commitment generator H";
-
-point lift_h(const ::secp256k1_context* ctx) {
-  point h;
-  for (unsigned counter = 0; counter < 256; ++counter) {
-    unsigned char in[sizeof h_seed];
-    std::memcpy(in, h_seed, sizeof h_seed - 1);
-    in[sizeof h_seed - 1] = static_cast<unsigned char>(counter);
-    unsigned char x[32];
-    SHA256(in, sizeof in, x);
-    if (lift(ctx, x, 0, h)) return h;
-  }
-  return h;  // unreachable: about half of all X values lie on the curve
+// The 65-byte uncompressed form of a finite point; false when the library cannot encode it.
+bool encode_uncompressed(const ::secp256k1_context* ctx, const point& p, unsigned char xy[65]) {
+  size_t len = 65;
+  return !p.inf &&
+         ::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED) &&
+         len == 65;
 }
 
 }  // namespace
-
-void wipe(void* p, size_t n) { OPENSSL_cleanse(p, n); }
-
-const point& generator_h(const ::secp256k1_context* ctx) {
-  static const point h = lift_h(ctx);
-  return h;
-}
 
 point add(const ::secp256k1_context* ctx, const point& a, const point& b) {
   if (a.inf) return b;
@@ -73,7 +56,7 @@ point mul_g(const ::secp256k1_context* ctx, const scalar& x) {
   unsigned char b[32];
   x.to_bytes(b);
   r.inf = !::secp256k1_ec_pubkey_create(ctx, &r.pk, b);
-  wipe(b, sizeof b);
+  vorn::secure_wipe(b, sizeof b);
   return r;
 }
 
@@ -89,9 +72,9 @@ point mul_pub(const ::secp256k1_context* ctx, const point& p, const scalar& x) {
 
 affine affine_of(const ::secp256k1_context* ctx, const point& p) {
   unsigned char xy[65];
-  size_t len = sizeof xy;
-  (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &p.pk, SECP256K1_EC_UNCOMPRESSED);
   affine a;
+  if (!encode_uncompressed(ctx, p, xy)) return a;
+  // The library writes coordinates below p, which every read accepts.
   (void)field::from_bytes(xy + 1, a.x);
   (void)field::from_bytes(xy + 33, a.y);
   return a;
@@ -100,7 +83,8 @@ affine affine_of(const ::secp256k1_context* ctx, const point& p) {
 compressed compress(const ::secp256k1_context* ctx, const point& p) {
   compressed c;
   c.inf = p.inf;
-  serialize(ctx, p, c.ser);
+  // A failed encoding leaves zeros, from which no point parses: whatever reads it fails.
+  if (!serialize(ctx, p, c.ser)) c.inf = false;
   return c;
 }
 
@@ -121,15 +105,16 @@ void add_batch(const ::secp256k1_context* ctx, const point* a, const point* b, s
       out[k] = compress(ctx, a[k].inf ? b[k] : a[k]);
       continue;
     }
-    unsigned char xy[65];
-    size_t len = 65;
-    (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &a[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    (void)field::from_bytes(xy + 1, ax[k]);
-    (void)field::from_bytes(xy + 33, ay[k]);
-    len = 65;
-    (void)::secp256k1_ec_pubkey_serialize(ctx, xy, &len, &b[k].pk, SECP256K1_EC_UNCOMPRESSED);
-    (void)field::from_bytes(xy + 1, bx[k]);
-    (void)field::from_bytes(xy + 33, by[k]);
+    unsigned char xa[65], xb[65];
+    if (!encode_uncompressed(ctx, a[k], xa) || !encode_uncompressed(ctx, b[k], xb)) {
+      out[k] = compress(ctx, add(ctx, a[k], b[k]));
+      continue;
+    }
+    // The library writes coordinates below p, which every read accepts.
+    (void)field::from_bytes(xa + 1, ax[k]);
+    (void)field::from_bytes(xa + 33, ay[k]);
+    (void)field::from_bytes(xb + 1, bx[k]);
+    (void)field::from_bytes(xb + 33, by[k]);
     if (equal_mask(ax[k], bx[k])) {
       out[k] = compress(ctx, add(ctx, a[k], b[k]));
       continue;
@@ -185,13 +170,16 @@ bool mul_add_pub(const ::secp256k1_context* ctx, const compressed& p, const scal
   return true;
 }
 
-void serialize(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]) {
+bool serialize(const ::secp256k1_context* ctx, const point& p, unsigned char out[33]) {
   if (p.inf) {
     std::memset(out, 0, 33);
-    return;
+    return true;
   }
   size_t len = 33;
-  (void)::secp256k1_ec_pubkey_serialize(ctx, out, &len, &p.pk, SECP256K1_EC_COMPRESSED);
+  if (::secp256k1_ec_pubkey_serialize(ctx, out, &len, &p.pk, SECP256K1_EC_COMPRESSED) && len == 33)
+    return true;
+  std::memset(out, 0, 33);
+  return false;
 }
 
 bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, point& out) {
@@ -200,89 +188,6 @@ bool lift(const ::secp256k1_context* ctx, const unsigned char x[32], int odd, po
   std::memcpy(ser + 1, x, 32);
   out.inf = !::secp256k1_ec_pubkey_parse(ctx, &out.pk, ser, 33);
   return !out.inf;
-}
-
-proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value) {
-  return mul_gh(ctx, blind, scalar::from_u64(value), 16);
-}
-
-bool write_commitment(const proj& c, unsigned char out[33]) {
-  affine a;
-  uint64_t inf;
-  to_affine(&c, 1, &a, &inf);
-  // A finished commitment is public.
-  vorn::ctime::declassify(&a, sizeof a);
-  vorn::ctime::declassify(&inf, sizeof inf);
-  if (inf) return false;
-  compress(a, 0, out);
-  out[0] = static_cast<unsigned char>(commitment_prefix | (out[0] & 1));
-  return true;
-}
-
-bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out) {
-  if ((in[0] & 0xFE) != commitment_prefix) return false;
-  return lift(ctx, in + 1, in[0] & 1, out);
-}
-
-const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
-  static std::once_flag once[19];
-  static h_row rows[19][max_rings];
-  std::call_once(once[exp], [&] {
-    uint64_t scale = 1;
-    for (int i = 0; i < exp; ++i) scale *= 10;
-    point cur = mul_pub(ctx, generator_h(ctx), scalar::from_u64(scale));
-    for (int i = 0; i < max_rings; ++i) {
-      h_row& row = rows[exp][i];
-      row.pos[0] = cur;
-      row.pos[1] = add(ctx, cur, cur);
-      row.pos[2] = add(ctx, row.pos[1], cur);
-      row.pos[3] = add(ctx, row.pos[1], row.pos[1]);
-      for (int j = 0; j < 4; ++j) row.neg[j] = negate(ctx, row.pos[j]);
-      for (int j = 1; j < 4; ++j) row.digit[j] = proj::from(affine_of(ctx, row.pos[j - 1]));
-      cur = row.pos[3];
-    }
-  });
-  return rows[exp];
-}
-
-sha256_stream::sha256_stream() : _ctx(EVP_MD_CTX_new()) {}
-sha256_stream::~sha256_stream() { EVP_MD_CTX_free(_ctx); }
-void sha256_stream::begin() { EVP_DigestInit_ex(_ctx, EVP_sha256(), nullptr); }
-void sha256_stream::write(const void* data, size_t length) { EVP_DigestUpdate(_ctx, data, length); }
-void sha256_stream::finish(unsigned char out[32]) {
-  unsigned int len = 32;
-  EVP_DigestFinal_ex(_ctx, out, &len);
-}
-
-namespace {
-EVP_MAC* hmac_method() {
-  static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  return mac;
-}
-}  // namespace
-
-hmac_sha256::hmac_sha256(const unsigned char* key, size_t key_length) : _ctx(nullptr) {
-  if (!hmac_method()) return;
-  _ctx = EVP_MAC_CTX_new(hmac_method());
-  if (!_ctx) return;
-  char digest[] = "SHA256";
-  OSSL_PARAM params[2] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                          OSSL_PARAM_construct_end()};
-  if (!EVP_MAC_init(_ctx, key, key_length, params)) {
-    EVP_MAC_CTX_free(_ctx);
-    _ctx = nullptr;
-  }
-}
-
-hmac_sha256::~hmac_sha256() { EVP_MAC_CTX_free(_ctx); }
-
-bool hmac_sha256::mac(const unsigned char* data, size_t length, unsigned char out[32]) const {
-  EVP_MAC_CTX* c = EVP_MAC_CTX_dup(_ctx);
-  if (!c) return false;
-  size_t len = 0;
-  bool ok = EVP_MAC_update(c, data, length) && EVP_MAC_final(c, out, &len, 32) && len == 32;
-  EVP_MAC_CTX_free(c);
-  return ok;
 }
 
 }  // namespace secp256k1_legacy::detail

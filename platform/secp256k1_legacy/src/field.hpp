@@ -8,17 +8,22 @@
 // reduce fully only where the exact number is read (equality, parity, encoding).
 #include <cstdint>
 
-#include <immintrin.h>
+#include <vorn/core/curves/secp256k1.hpp>
+#include <vorn/core/limbs.hpp>
+#include <vorn/core/secret.hpp>
 
-#include "rangeproof_scalar.hpp"
+#include "scalar.hpp"
 
 namespace secp256k1_legacy::detail {
 
+using vorn::limbs::add_carry;
+using vorn::limbs::sub_borrow;
+
 struct field {
-  using limb = unsigned long long;  // the type of the carry intrinsics
+  using limb = unsigned long long;  // the carry intrinsics' type
   limb v[4] = {0, 0, 0, 0};         // little-endian
 
-  static constexpr limb c = 0x1000003D1ull;  // 2^256 - p
+  static constexpr limb c = vorn::curves::secp256k1::prime_complement;  // 2^256 - p
 
   static constexpr field from_u64(uint64_t x) {
     field f;
@@ -27,19 +32,22 @@ struct field {
   }
   /// Reads 32 big-endian bytes; returns 1 when they encode a number below p, else 0.
   static uint64_t from_bytes(const unsigned char* b, field& out) {
-    uint64_t x[4];
-    load_be(b, x);
-    for (int i = 0; i < 4; ++i) out.v[i] = x[i];
+    load_be(b, out.v);
     field n = out.normalized();
-    return 1 & zero_word_mask((n.v[0] ^ out.v[0]) | (n.v[1] ^ out.v[1]) | (n.v[2] ^ out.v[2]) |
-                              (n.v[3] ^ out.v[3]));
+    const uint64_t below_p = 1 & zero_word_mask((n.v[0] ^ out.v[0]) | (n.v[1] ^ out.v[1]) |
+                                                (n.v[2] ^ out.v[2]) | (n.v[3] ^ out.v[3]));
+    n.clear();
+    return below_p;
   }
   /// The 32 big-endian bytes of the number below p.
   void to_bytes(unsigned char* b) const {
     field n = normalized();
-    uint64_t x[4] = {n.v[0], n.v[1], n.v[2], n.v[3]};
-    store_be(x, b);
+    store_be(n.v, b);
+    n.clear();
   }
+
+  /// Sets the value to zero in a way the optimiser keeps: for a secret that goes out of use.
+  void clear() { vorn::secure_clear(v); }
 
   uint64_t is_odd() const { return normalized().v[0] & 1; }
   /// All ones when zero, else zero.
@@ -53,14 +61,13 @@ struct field {
   /// `a` where `mask` is all ones, `b` where it is zero.
   static field select(uint64_t mask, const field& a, const field& b) {
     field r;
-    for (int i = 0; i < 4; ++i) r.v[i] = (a.v[i] & mask) | (b.v[i] & ~mask);
+    vorn::limbs::select(mask, a.v, b.v, r.v);
     return r;
   }
 
   friend field operator+(const field& a, const field& b) {
     field r;
-    unsigned char k = 0;
-    for (int i = 0; i < 4; ++i) k = _addcarry_u64(k, a.v[i], b.v[i], &r.v[i]);
+    auto k = static_cast<unsigned char>(vorn::limbs::add(a.v, b.v, r.v));
     // A carry is worth c; adding it may carry once more, after which the value is small.
     k = r.add_c(k);
     r.add_c(k);
@@ -68,8 +75,7 @@ struct field {
   }
   friend field operator-(const field& a, const field& b) {
     field r;
-    unsigned char k = 0;
-    for (int i = 0; i < 4; ++i) k = _subborrow_u64(k, a.v[i], b.v[i], &r.v[i]);
+    auto k = static_cast<unsigned char>(vorn::limbs::sub(a.v, b.v, r.v));
     // A borrow added 2^256 = c; take c away, which may borrow once more.
     k = r.sub_c(k);
     r.sub_c(k);
@@ -79,7 +85,7 @@ struct field {
 
   friend field operator*(const field& a, const field& b) {
     limb w[8];
-    mul_wide(a.v, b.v, w);
+    vorn::limbs::mul_wide(a.v, b.v, w);
     return reduce_wide(w);
   }
   field square() const {
@@ -99,7 +105,7 @@ struct field {
     field r;
     r.v[0] = lo[0];
     unsigned char cy = 0;
-    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, lo[i], hi[i - 1], &r.v[i]);
+    for (int i = 1; i < 4; ++i) cy = add_carry(cy, lo[i], hi[i - 1], &r.v[i]);
     r.fold_top(hi[3] + cy);
     return r;
   }
@@ -130,14 +136,14 @@ struct field {
 
   // Adds k·c (k is 0 or 1); returns the carry out of 2^256.
   unsigned char add_c(unsigned char k) {
-    unsigned char cy = _addcarry_u64(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
-    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, v[i], 0, &v[i]);
+    unsigned char cy = add_carry(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
+    for (int i = 1; i < 4; ++i) cy = add_carry(cy, v[i], 0, &v[i]);
     return cy;
   }
   // Takes away k·c (k is 0 or 1); returns the borrow.
   unsigned char sub_c(unsigned char k) {
-    unsigned char b = _subborrow_u64(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
-    for (int i = 1; i < 4; ++i) b = _subborrow_u64(b, v[i], 0, &v[i]);
+    unsigned char b = sub_borrow(0, v[0], c & (0 - static_cast<limb>(k)), &v[0]);
+    for (int i = 1; i < 4; ++i) b = sub_borrow(b, v[i], 0, &v[i]);
     return b;
   }
 
@@ -158,33 +164,12 @@ struct field {
   // Adds top·2^256 = top·c for top below 2^35.
   void fold_top(limb top) {
     unsigned __int128 p = static_cast<unsigned __int128>(top) * c;
-    unsigned char cy = _addcarry_u64(0, v[0], static_cast<limb>(p), &v[0]);
-    cy = _addcarry_u64(cy, v[1], static_cast<limb>(p >> 64), &v[1]);
-    cy = _addcarry_u64(cy, v[2], 0, &v[2]);
-    cy = _addcarry_u64(cy, v[3], 0, &v[3]);
+    unsigned char cy = add_carry(0, v[0], static_cast<limb>(p), &v[0]);
+    cy = add_carry(cy, v[1], static_cast<limb>(p >> 64), &v[1]);
+    cy = add_carry(cy, v[2], 0, &v[2]);
+    cy = add_carry(cy, v[3], 0, &v[3]);
     // When that carried, what is left is below 2^68, so one more c cannot carry.
     add_c(cy);
-  }
-
-  // w[0..8) = a·b
-  static void mul_wide(const limb* a, const limb* b, limb* w) {
-    for (int i = 0; i < 8; ++i) w[i] = 0;
-    for (int i = 0; i < 4; ++i) {
-      limb lo[4], hi[4];
-      for (int j = 0; j < 4; ++j) {
-        unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * b[j];
-        lo[j] = static_cast<limb>(p);
-        hi[j] = static_cast<limb>(p >> 64);
-      }
-      // The row a[i]·b as five words, then added in at word i.
-      limb row[5];
-      row[0] = lo[0];
-      unsigned char cy = 0;
-      for (int j = 1; j < 4; ++j) cy = _addcarry_u64(cy, lo[j], hi[j - 1], &row[j]);
-      row[4] = hi[3] + cy;
-      cy = 0;
-      for (int j = 0; j < 5; ++j) cy = _addcarry_u64(cy, w[i + j], row[j], &w[i + j]);
-    }
   }
 
   // w[0..8) = a·a: the six cross products once, doubled, then the four squares.
@@ -194,19 +179,19 @@ struct field {
       unsigned char cy = 0;
       for (int j = i + 1; j < 4; ++j) {
         unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[j];
-        unsigned char low = _addcarry_u64(0, x[i + j], static_cast<limb>(p), &x[i + j]);
+        unsigned char low = add_carry(0, x[i + j], static_cast<limb>(p), &x[i + j]);
         // A product's high word is at most 2^64 - 2, so adding the carry cannot overflow.
-        cy = _addcarry_u64(cy, x[i + j + 1], static_cast<limb>(p >> 64) + low, &x[i + j + 1]);
+        cy = add_carry(cy, x[i + j + 1], static_cast<limb>(p >> 64) + low, &x[i + j + 1]);
       }
-      for (int j = i + 5; j < 8; ++j) cy = _addcarry_u64(cy, x[j], 0, &x[j]);
+      for (int j = i + 5; j < 8; ++j) cy = add_carry(cy, x[j], 0, &x[j]);
     }
     for (int i = 7; i > 0; --i) x[i] = (x[i] << 1) | (x[i - 1] >> 63);
     x[0] <<= 1;
     unsigned char cy = 0;
     for (int i = 0; i < 4; ++i) {
       unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[i];
-      cy = _addcarry_u64(cy, x[2 * i], static_cast<limb>(p), &w[2 * i]);
-      cy = _addcarry_u64(cy, x[2 * i + 1], static_cast<limb>(p >> 64), &w[2 * i + 1]);
+      cy = add_carry(cy, x[2 * i], static_cast<limb>(p), &w[2 * i]);
+      cy = add_carry(cy, x[2 * i + 1], static_cast<limb>(p >> 64), &w[2 * i + 1]);
     }
   }
 
@@ -220,10 +205,10 @@ struct field {
     }
     field r;
     unsigned char cy = 0;
-    for (int i = 0; i < 4; ++i) cy = _addcarry_u64(cy, w[i], lo[i], &r.v[i]);
+    for (int i = 0; i < 4; ++i) cy = add_carry(cy, w[i], lo[i], &r.v[i]);
     limb top = cy;
     cy = 0;
-    for (int i = 1; i < 4; ++i) cy = _addcarry_u64(cy, r.v[i], hi[i - 1], &r.v[i]);
+    for (int i = 1; i < 4; ++i) cy = add_carry(cy, r.v[i], hi[i - 1], &r.v[i]);
     top += hi[3] + cy;  // below 2^34
     r.fold_top(top);
     return r;

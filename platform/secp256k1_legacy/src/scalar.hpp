@@ -8,44 +8,16 @@
 #include <cstdint>
 #include <cstring>
 
+#include <vorn/core/curves/secp256k1.hpp>
+#include <vorn/core/limbs.hpp>
+#include <vorn/core/secret.hpp>
+
 namespace secp256k1_legacy::detail {
 
-// 256-bit numbers as four little-endian 64-bit limbs, shared with the field arithmetic.
-inline void load_be(const unsigned char* b, uint64_t* x) {
-  for (int i = 0; i < 4; ++i) {
-    uint64_t limb = 0;
-    for (int k = 0; k < 8; ++k) limb = (limb << 8) | b[(3 - i) * 8 + k];
-    x[i] = limb;
-  }
-}
-inline void store_be(const uint64_t* x, unsigned char* b) {
-  for (int i = 0; i < 4; ++i)
-    for (int k = 0; k < 8; ++k)
-      b[(3 - i) * 8 + k] = static_cast<unsigned char>(x[i] >> (56 - 8 * k));
-}
-// s = a + b; returns the carry out of 2^256.
-inline uint64_t add_wide(const uint64_t* a, const uint64_t* b, uint64_t* s) {
-  unsigned __int128 acc = 0;
-  for (int i = 0; i < 4; ++i) {
-    acc += static_cast<unsigned __int128>(a[i]) + b[i];
-    s[i] = static_cast<uint64_t>(acc);
-    acc >>= 64;
-  }
-  return static_cast<uint64_t>(acc);
-}
-// w[0..8) = a·b
-inline void mul_wide(const uint64_t* a, const uint64_t* b, uint64_t* w) {
-  for (int i = 0; i < 8; ++i) w[i] = 0;
-  for (int i = 0; i < 4; ++i) {
-    unsigned __int128 carry = 0;
-    for (int j = 0; j < 4; ++j) {
-      unsigned __int128 t = static_cast<unsigned __int128>(a[i]) * b[j] + w[i + j] + carry;
-      w[i + j] = static_cast<uint64_t>(t);
-      carry = t >> 64;
-    }
-    w[i + 4] = static_cast<uint64_t>(carry);
-  }
-}
+// 256-bit numbers as four little-endian 64-bit limbs, shared with the field arithmetic and
+// the seed arithmetic of the keys.
+using vorn::limbs::load_be;
+using vorn::limbs::store_be;
 
 /// 1 when a < b, else 0.
 inline uint64_t less_than(uint64_t a, uint64_t b) {
@@ -105,10 +77,9 @@ inline void divide_pow10(uint64_t x, int e, uint64_t& q, uint64_t& r) {
 struct scalar {
   uint64_t v[4] = {0, 0, 0, 0};  // little-endian 64-bit limbs, always below n
 
-  static constexpr uint64_t n[4] = {0xBFD25E8CD0364141ull, 0xBAAEDCE6AF48A03Bull,
-                                    0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull};
-  // 2^256 - n, which folds the high half of a product back into the low half.
-  static constexpr uint64_t c[3] = {0x402DA1732FC9BEBFull, 0x4551231950B75FC4ull, 1};
+  static constexpr const vorn::limbs::u256& n = vorn::curves::secp256k1::order;
+  // 2^256 - n, which folds the high half of a product back into the low half (three limbs).
+  static constexpr const vorn::limbs::u256& c = vorn::curves::secp256k1::order_complement;
 
   static scalar from_u64(uint64_t x) {
     scalar r;
@@ -124,6 +95,8 @@ struct scalar {
     uint64_t borrow = sub_n(x, t);
     uint64_t ok = 0 - borrow;  // all ones when x < n
     for (int i = 0; i < 4; ++i) out.v[i] = x[i] & ok;
+    vorn::secure_clear(x);  // the number as limbs, which may be a secret's
+    vorn::secure_clear(t);
     return borrow != 0;
   }
 
@@ -140,6 +113,8 @@ struct scalar {
   }
 
   void to_bytes(unsigned char* b) const { store_be(v, b); }
+  /// Sets the value to zero in a way the optimiser keeps: for a secret that goes out of use.
+  void clear() { vorn::secure_clear(v); }
 
   bool is_zero() const { return (v[0] | v[1] | v[2] | v[3]) == 0; }
   /// All ones when zero, else zero; for branch-free selection.
@@ -153,25 +128,21 @@ struct scalar {
 
   friend scalar operator+(const scalar& a, const scalar& b) {
     uint64_t s[4];
-    uint64_t carry = add_wide(a.v, b.v, s);
+    uint64_t carry = vorn::limbs::add(a.v, b.v, s);
     uint64_t t[4];
     uint64_t borrow = sub_n(s, t);
     // Subtract n when the sum overflowed 2^256 or is at least n.
     uint64_t take_t = 0 - (carry | (borrow ^ 1));
     scalar r;
-    for (int i = 0; i < 4; ++i) r.v[i] = (t[i] & take_t) | (s[i] & ~take_t);
+    vorn::limbs::select(take_t, t, s, r.v);
     return r;
   }
 
   friend scalar operator-(const scalar& a) {
     uint64_t keep = ~a.zero_mask();
     scalar r;
-    unsigned __int128 borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 d = static_cast<unsigned __int128>(n[i]) - a.v[i] - borrow;
-      r.v[i] = static_cast<uint64_t>(d) & keep;
-      borrow = (d >> 64) & 1;
-    }
+    vorn::limbs::sub(n.data(), a.v, r.v);
+    for (int i = 0; i < 4; ++i) r.v[i] &= keep;
     return r;
   }
 
@@ -179,7 +150,7 @@ struct scalar {
 
   friend scalar operator*(const scalar& a, const scalar& b) {
     uint64_t p[8];
-    mul_wide(a.v, b.v, p);
+    vorn::limbs::mul_wide(a.v, b.v, p);
     // hi * 2^256 + lo = hi * c + lo (mod n); four folds bring the value below 2^256.
     uint64_t r1[8], r2[8], r3[8], r4[8];
     fold(p, p + 4, 4, r1);    // < 2^386
@@ -190,7 +161,7 @@ struct scalar {
     uint64_t borrow = sub_n(r4, t);
     uint64_t take_t = 0 - (borrow ^ 1);
     scalar r;
-    for (int i = 0; i < 4; ++i) r.v[i] = (t[i] & take_t) | (r4[i] & ~take_t);
+    vorn::limbs::select(take_t, t, r4, r.v);
     return r;
   }
 
@@ -211,23 +182,14 @@ struct scalar {
 
   /// `a` when `cond` is 1, `b` when it is 0, without a branch.
   static scalar select(uint64_t cond, const scalar& a, const scalar& b) {
-    uint64_t m = 0 - cond;
     scalar r;
-    for (int i = 0; i < 4; ++i) r.v[i] = (a.v[i] & m) | (b.v[i] & ~m);
+    vorn::limbs::select(0 - cond, a.v, b.v, r.v);
     return r;
   }
 
  private:
   // t = x - n; returns the borrow (1 when x < n).
-  static uint64_t sub_n(const uint64_t* x, uint64_t* t) {
-    unsigned __int128 borrow = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 d = static_cast<unsigned __int128>(x[i]) - n[i] - borrow;
-      t[i] = static_cast<uint64_t>(d);
-      borrow = (d >> 64) & 1;
-    }
-    return static_cast<uint64_t>(borrow);
-  }
+  static uint64_t sub_n(const uint64_t* x, uint64_t* t) { return vorn::limbs::sub(x, n.data(), t); }
 
   // out[0..8) = lo[0..4) + hi[0..k) * c
   static void fold(const uint64_t* lo, const uint64_t* hi, int k, uint64_t* out) {
