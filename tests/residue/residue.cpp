@@ -157,6 +157,16 @@ void reset_findings() {
   state::watching = true;
   fn(arg);
   state::watching = false;
+  // A bracket saves the caller's callee-saved registers (rbp and up to five more, just below
+  // its return address), and a caller may hold a secret in one of them across the call. The
+  // library's entry points save nothing there, and the layer wipes the frames below, so those
+  // slots are the check's own and are repainted before the scan.
+  for (size_t i = 0; i < state::bracket_count; ++i) {
+    auto* hi = const_cast<unsigned char*>(state::brackets[i].hi) - 8;
+    paint_region(hi - 48 < state::brackets[i].lo ? const_cast<unsigned char*>(state::brackets[i].lo)
+                                                 : hi - 48,
+                 hi);
+  }
   scan(lo, sp, place::dead_stack, nullptr, nullptr, sp, true, 0);
 }
 

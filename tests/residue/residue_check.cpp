@@ -56,27 +56,6 @@ const accepted_openssl_residue accepted_openssl[] = {
      "33-byte buffer it allocates, and frees it with OPENSSL_free, uncleared"},
 };
 
-// Cases whose residue sits under a call into the curve layer: the layer's own temporaries,
-// and, under key creation and tweak multiplication, the frames of the libsecp256k1 it calls,
-// which that version does not clear either. The layer's clearing removes them; until it
-// lands, findings under these calls are reported but do not fail, and a listed case that
-// comes out clean says so. This list is to be emptied then.
-struct pending_layer_residue {
-  const char* case_name;
-  const char* function;
-};
-const pending_layer_residue pending_in_layer[] = {
-    {"k1/regenerate_get_public_key", "secp256k1_ec_pubkey_create"},
-    {"k1/get_shared_secret", "secp256k1_ec_pubkey_tweak_mul"},
-    {"k1/child", "secp256k1_ec_pubkey_create"},
-    {"k1/generate_from_seed", "secp256k1_ec_pubkey_create"},
-    {"k1/variant_both_ways", "secp256k1_ec_pubkey_create"},
-    {"ecc/blind", "secp256k1_pedersen_commit"},
-    {"ecc/blind_sum", "secp256k1_pedersen_blind_sum"},
-    {"ecc/range_proof_sign", "secp256k1_rangeproof_sign"},
-    {"ecc/verify_range_proof_rewind", "secp256k1_rangeproof_rewind"},
-};
-
 const char* place_text(residue::place p) {
   switch (p) {
     case residue::place::freed_block:
@@ -110,15 +89,8 @@ const accepted_openssl_residue* accepted(const std::string& name, const residue:
   return nullptr;
 }
 
-bool pending(const std::string& name, const char* function) {
-  for (const auto& p : pending_in_layer)
-    if (name == p.case_name && std::strcmp(p.function, function) == 0) return true;
-  return false;
-}
-
 int failed_cases = 0;
 int cases_with_findings = 0;
-int pending_findings = 0;
 int accepted_findings = 0;
 
 // Reports the findings of case `name` and returns the number that fail it.
@@ -143,9 +115,6 @@ int judge(const std::string& name) {
         verdict = std::string("accepted: ") + a->reason;
         ++accepted_findings;
       }
-    } else if (f[i].where == residue::place::layer_stack && pending(name, f[i].under)) {
-      verdict = "pending: the layer's temporaries";
-      ++pending_findings;
     }
     if (verdict == "FAILS") ++failures;
     if (std::getenv("RESIDUE_DUMP") && f[i].where != residue::place::freed_block) {
@@ -156,17 +125,6 @@ int judge(const std::string& name) {
     std::fprintf(stderr, "residue_check: %s: %s (%s) %s, %u piece%s: %s\n", name.c_str(),
                  f[i].secret, f[i].form, where.c_str(), f[i].count, f[i].count == 1 ? "" : "s",
                  verdict.c_str());
-  }
-  for (const auto& p : pending_in_layer) {
-    if (name != p.case_name) continue;
-    bool seen = false;
-    for (size_t i = 0; i < n; ++i)
-      seen |= f[i].where == residue::place::layer_stack && std::strcmp(f[i].under, p.function) == 0;
-    if (!seen)
-      std::fprintf(stderr,
-                   "residue_check: %s: nothing left under %s any more: take it off "
-                   "pending_in_layer\n",
-                   name.c_str(), p.function);
   }
   return failures;
 }
@@ -208,14 +166,32 @@ void k1_sign_compact() {
   residue::watched([&] { sig = private_key::regenerate(s).sign_compact(digest, true); });
 }
 
+// The layer's nonce function on its own: signing overwrites the frames it leaves, so a
+// nonce state it forgot to wipe would not show through sign_compact.
+void layer_nonce() {
+  const vorn::sha256 s = random_scalar();
+  const vorn::sha256 digest = random_digest();
+  watch("key", s);
+  unsigned char nonce[32];
+  int ok = 0;
+  residue::watched([&] {
+    ok = secp256k1_legacy::secp256k1_nonce_function_default(
+        nonce, reinterpret_cast<const unsigned char*>(digest.data()),
+        reinterpret_cast<const unsigned char*>(s.data()), 3, nullptr);
+  });
+  if (!ok) std::fprintf(stderr, "residue_check: layer/nonce: the nonce function failed\n");
+  vorn::secure_wipe(nonce, sizeof nonce);
+}
+
 void k1_get_shared_secret() {
   const vorn::sha256 s = random_scalar();
   const vorn::ecc::public_key other = private_key::regenerate(random_scalar()).get_public_key();
   // The shared point's X, and the secret made from it.
   vorn::ecc::public_key_data shared_point = other.serialize();
   // A context of the check's own, with the sign capability.
-  static secp256k1_legacy::secp256k1_context_t* ctx =
-      secp256k1_legacy::secp256k1_context_create(0x183);
+  static secp256k1_legacy::secp256k1_context_t* ctx = secp256k1_legacy::secp256k1_context_create(
+      secp256k1_legacy::context_flag_verify | secp256k1_legacy::context_flag_sign |
+      secp256k1_legacy::context_flag_commit | secp256k1_legacy::context_flag_rangeproof);
   int ok = secp256k1_legacy::secp256k1_ec_pubkey_tweak_mul(
       ctx, reinterpret_cast<unsigned char*>(shared_point.begin()), 33,
       reinterpret_cast<const unsigned char*>(s.data()));
@@ -432,6 +408,7 @@ struct check_case {
 const check_case cases[] = {
     {"k1/regenerate_get_public_key", k1_regenerate_get_public_key},
     {"k1/sign_compact", k1_sign_compact},
+    {"layer/nonce", layer_nonce},
     {"k1/get_shared_secret", k1_get_shared_secret},
     {"k1/child", k1_child},
     {"k1/generate_from_seed", k1_generate_from_seed},
@@ -456,13 +433,11 @@ const check_case bites_cases[] = {
 bool run(const check_case& c) {
   residue::clear_secrets();
   residue::reset_findings();
-  pending_findings = 0;
   accepted_findings = 0;
   c.run();
   const int failures = judge(c.name);
   std::fprintf(stderr, "residue_check: %s: %s\n", c.name,
                failures            ? "FAILED"
-               : pending_findings  ? "passes, with residue pending in the layer"
                : accepted_findings ? "passes, with OpenSSL's listed residue"
                                    : "clean");
   residue::clear_secrets();

@@ -3,6 +3,7 @@
 #include <secp256k1_legacy/commitment.hpp>
 
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
 
 #include "commitment_point.hpp"
 #include "context.hpp"
@@ -12,8 +13,11 @@ namespace secp256k1_legacy {
 using detail::point;
 using detail::scalar;
 
-int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* commitment,
-                              const unsigned char* blind, uint64_t value) {
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_pedersen_commit_work(const secp256k1_context_t* ctx,
+                                                     unsigned char* commitment,
+                                                     const unsigned char* blind, uint64_t value) {
   if (!ctx || !commitment || !blind) return 0;
   scalar b;
   // Whether the blind is below n decides the result, which the caller sees anyway.
@@ -22,9 +26,20 @@ int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* com
   b.clear();
   return ok;
 }
+}  // namespace
 
-int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* blind_out,
-                                 const unsigned char* const* blinds, int n, int npositive) {
+int secp256k1_pedersen_commit(const secp256k1_context_t* ctx, unsigned char* commitment,
+                              const unsigned char* blind, uint64_t value) {
+  return vorn::wipe_stack_and_return<8192>(
+      secp256k1_pedersen_commit_work(ctx, commitment, blind, value));
+}
+
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_pedersen_blind_sum_work(const secp256k1_context_t* ctx,
+                                                        unsigned char* blind_out,
+                                                        const unsigned char* const* blinds, int n,
+                                                        int npositive) {
   if (!ctx || !blind_out || n < 0 || npositive < 0 || npositive > n || (n > 0 && !blinds)) return 0;
   for (int i = 0; i < n; ++i)
     if (!blinds[i]) return 0;
@@ -44,6 +59,13 @@ int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* 
   if (ok) sum.to_bytes(blind_out);
   sum.clear();
   return ok;
+}
+}  // namespace
+
+int secp256k1_pedersen_blind_sum(const secp256k1_context_t* ctx, unsigned char* blind_out,
+                                 const unsigned char* const* blinds, int n, int npositive) {
+  return vorn::wipe_stack_and_return<8192>(
+      secp256k1_pedersen_blind_sum_work(ctx, blind_out, blinds, n, npositive));
 }
 
 int secp256k1_pedersen_verify_tally(const secp256k1_context_t* ctx,

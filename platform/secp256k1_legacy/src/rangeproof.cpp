@@ -474,10 +474,12 @@ int detail::rangeproof_prove(const secp256k1_context_t* ctx, unsigned char* proo
   return 1;
 }
 
-int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
-                              uint64_t min_value, const unsigned char* commit,
-                              const unsigned char* blind, const unsigned char* nonce, int exp,
-                              int min_bits, uint64_t value) {
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_rangeproof_sign_work(
+    const secp256k1_context_t* ctx, unsigned char* proof, int* plen, uint64_t min_value,
+    const unsigned char* commit, const unsigned char* blind, const unsigned char* nonce, int exp,
+    int min_bits, uint64_t value) {
   if (!ctx || !commit || !blind) return 0;
   const ::secp256k1_context* nctx = native(ctx);
   // A proof for a commitment that `blind` and `value` do not open would only fail to verify.
@@ -492,6 +494,29 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
   return declassify(opens) ? detail::rangeproof_prove(ctx, proof, plen, min_value, commit, blind,
                                                       nonce, exp, min_bits, value)
                            : 0;
+}
+}  // namespace
+
+namespace {
+// The value, the tenth argument, arrives in a stack slot of the caller's frame that belongs
+// to this call; it is cleared here, through the parameter's own address.
+[[gnu::noinline]] int secp256k1_rangeproof_sign_clearing(
+    const secp256k1_context_t* ctx, unsigned char* proof, int* plen, uint64_t min_value,
+    const unsigned char* commit, const unsigned char* blind, const unsigned char* nonce, int exp,
+    int min_bits, uint64_t& value) {
+  const int ok = secp256k1_rangeproof_sign_work(ctx, proof, plen, min_value, commit, blind, nonce,
+                                                exp, min_bits, value);
+  vorn::secure_clear(value);
+  return ok;
+}
+}  // namespace
+
+int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                              uint64_t min_value, const unsigned char* commit,
+                              const unsigned char* blind, const unsigned char* nonce, int exp,
+                              int min_bits, uint64_t value) {
+  return vorn::wipe_stack_and_return<65536>(secp256k1_rangeproof_sign_clearing(
+      ctx, proof, plen, min_value, commit, blind, nonce, exp, min_bits, value));
 }
 
 namespace {
@@ -522,11 +547,12 @@ int secp256k1_rangeproof_verify(const secp256k1_context_t* ctx, uint64_t* min_va
   return 1;
 }
 
-int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* blind_out,
-                                uint64_t* value_out, unsigned char* message_out, int* outlen,
-                                const unsigned char* nonce, uint64_t* min_value,
-                                uint64_t* max_value, const unsigned char* commit,
-                                const unsigned char* proof, int plen) {
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_rangeproof_rewind_work(
+    const secp256k1_context_t* ctx, unsigned char* blind_out, uint64_t* value_out,
+    unsigned char* message_out, int* outlen, const unsigned char* nonce, uint64_t* min_value,
+    uint64_t* max_value, const unsigned char* commit, const unsigned char* proof, int plen) {
   (void)message_out;
   if (!ctx || !blind_out || !value_out || !outlen || !nonce || !min_value || !max_value) return 0;
   const ::secp256k1_context* nctx = native(ctx);
@@ -584,6 +610,17 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
   *value_out = value;
   *outlen = 0;  // proofs made here carry no message
   return 1;
+}
+}  // namespace
+
+int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* blind_out,
+                                uint64_t* value_out, unsigned char* message_out, int* outlen,
+                                const unsigned char* nonce, uint64_t* min_value,
+                                uint64_t* max_value, const unsigned char* commit,
+                                const unsigned char* proof, int plen) {
+  return vorn::wipe_stack_and_return<65536>(
+      secp256k1_rangeproof_rewind_work(ctx, blind_out, value_out, message_out, outlen, nonce,
+                                       min_value, max_value, commit, proof, plen));
 }
 
 int secp256k1_rangeproof_info(const secp256k1_context_t* ctx, int* exp, int* mantissa,

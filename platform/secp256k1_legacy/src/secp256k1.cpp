@@ -79,8 +79,11 @@ int adapt_nonce(unsigned char* nonce32, const unsigned char* msg32, const unsign
 const secp256k1_nonce_function_t secp256k1_nonce_function_default =
     secp256k1_nonce_function_rfc6979;
 
-int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                               int* pubkeylen, const unsigned char* seckey, int compressed) {
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_ec_pubkey_create_work(const secp256k1_context_t* ctx,
+                                                      unsigned char* pubkey, int* pubkeylen,
+                                                      const unsigned char* seckey, int compressed) {
   if (!ctx || !pubkey || !pubkeylen || !seckey) return 0;
   ::secp256k1_pubkey key;
   int ok = ::secp256k1_ec_pubkey_create(native(ctx), &key, seckey);
@@ -88,6 +91,13 @@ int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pu
   if (!vorn::ctime::declassify(ok)) return 0;
   vorn::ctime::declassify(&key, sizeof key);
   return serialize(ctx, pubkey, pubkeylen, key, compressed != 0);
+}
+}  // namespace
+
+int secp256k1_ec_pubkey_create(const secp256k1_context_t* ctx, unsigned char* pubkey,
+                               int* pubkeylen, const unsigned char* seckey, int compressed) {
+  return vorn::wipe_stack_and_return<8192>(
+      secp256k1_ec_pubkey_create_work(ctx, pubkey, pubkeylen, seckey, compressed));
 }
 
 int secp256k1_ecdsa_sign_compact(const secp256k1_context_t* ctx, const unsigned char* msg32,
@@ -130,8 +140,11 @@ int secp256k1_ec_pubkey_tweak_add(const secp256k1_context_t* ctx, unsigned char*
   return tweak_in_place(ctx, pubkey, pubkeylen, tweak, ::secp256k1_ec_pubkey_tweak_add);
 }
 
-int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
-                                  int pubkeylen, const unsigned char* tweak) {
+// The work, out of line: the entry point below then clears the dead frames it leaves.
+namespace {
+[[gnu::noinline]] int secp256k1_ec_pubkey_tweak_mul_work(const secp256k1_context_t* ctx,
+                                                         unsigned char* pubkey, int pubkeylen,
+                                                         const unsigned char* tweak) {
   // The tweak is a secret (a private key, for a shared secret), and so is the product.
   if (!ctx || !tweak) return 0;
   ::secp256k1_pubkey key;
@@ -157,6 +170,13 @@ int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char*
     std::memcpy(pubkey + 1, xy.data(), 64);
   }
   return 1;
+}
+}  // namespace
+
+int secp256k1_ec_pubkey_tweak_mul(const secp256k1_context_t* ctx, unsigned char* pubkey,
+                                  int pubkeylen, const unsigned char* tweak) {
+  return vorn::wipe_stack_and_return<8192>(
+      secp256k1_ec_pubkey_tweak_mul_work(ctx, pubkey, pubkeylen, tweak));
 }
 
 }  // namespace secp256k1_legacy

@@ -49,9 +49,9 @@ private_key private_key::generate() {
 // straight into the new key, so no copy of it is left behind.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
   private_key self;
-  vorn::crypto::detail::add_mod(self.my->_key.data(),
-                                reinterpret_cast<const unsigned char*>(seed.data()),
-                                reinterpret_cast<const unsigned char*>(offset.data()), vorn::curves::secp256k1::order);
+  vorn::crypto::detail::add_mod(
+      self.my->_key.data(), reinterpret_cast<const unsigned char*>(seed.data()),
+      reinterpret_cast<const unsigned char*>(offset.data()), vorn::curves::secp256k1::order);
   return self;
 }
 
@@ -208,7 +208,8 @@ private_key private_key::child(const vorn::sha256& offset) const {
   // generate_from_seed(get_secret(), h), without the copy of the secret.
   private_key result;
   vorn::crypto::detail::add_mod(result.my->_key.data(), my->_key.data(),
-                                reinterpret_cast<const unsigned char*>(h.data()), vorn::curves::secp256k1::order);
+                                reinterpret_cast<const unsigned char*>(h.data()),
+                                vorn::curves::secp256k1::order);
   vorn::secure_clear(h);
   return result;
 }

@@ -34,6 +34,17 @@ template <size_t N>
   secure_wipe(below, N);
 }
 
+/// `result`, after overwriting `N` bytes of the stack below the caller's frame. An entry
+/// point does its secret work in an out-of-line call and returns that call's result through
+/// this one, so that nothing of its own is held across the wipe and the dead frames of the
+/// work, including those of the libraries it called, are cleared.
+template <size_t N, typename T>
+[[gnu::noinline]] T wipe_stack_and_return(T result) noexcept {
+  unsigned char below[N];
+  secure_wipe(below, N);
+  return result;
+}
+
 /// True when the `n` bytes at `a` and `b` are equal, in a time that does not depend on their
 /// contents. The result is marked public: it only ever decides a throw or is handed back as
 /// the answer of a comparison.
