@@ -14,6 +14,8 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <vorn/core/curves/p256.hpp>
+#include <vorn/core/curves/secp256k1.hpp>
 #include <vorn/core/hash.hpp>
 #include <vorn/core/secret.hpp>
 #include <vorn/crypto/k1.hpp>
@@ -161,7 +163,8 @@ struct k1_curve {
   static constexpr const char* title = "secp256k1";
   static constexpr const char* other = "R1";
   static constexpr const char* openssl_group = "secp256k1";
-  static const unsigned char order[32];
+  /// The group order, big-endian.
+  static constexpr const unsigned char* order = vorn::curves::secp256k1::order_bytes.data();
   static bool same(const public_key& a, const public_key& b) { return a == b; }
 };
 
@@ -172,7 +175,8 @@ struct r1_curve {
   static constexpr const char* title = "P-256";
   static constexpr const char* other = "K1";
   static constexpr const char* openssl_group = "prime256v1";
-  static const unsigned char order[32];
+  /// The group order, big-endian.
+  static constexpr const unsigned char* order = vorn::curves::p256::order_bytes.data();
   static bool same(const public_key& a, const public_key& b) {
     return a.serialize() == b.serialize();
   }
