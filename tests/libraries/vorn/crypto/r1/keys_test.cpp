@@ -80,7 +80,7 @@ TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
 
 TEST(R1Keys, EncodingsRoundTrip) {
   for (int i = 0; i < 8; ++i) {
-    r1::public_key key = r1::private_key::generate().get_public_key();
+    r1::public_key key = random_key().get_public_key();
     r1::public_key_point_data point = key.serialize_ecc_point();
     r1::public_key_data compressed = key.serialize();
     EXPECT_EQ(point[0], 0x04);
@@ -97,7 +97,7 @@ TEST(R1Keys, EncodingsRoundTrip) {
 }
 
 TEST(R1Keys, TextForm) {
-  r1::public_key key = r1::private_key::generate().get_public_key();
+  r1::public_key key = random_key().get_public_key();
   std::string text = key.to_base58();
   EXPECT_EQ(r1::public_key::from_base58(text).serialize(), key.serialize());
 
@@ -143,10 +143,20 @@ TEST(R1Keys, TextForm) {
   EXPECT_FALSE(r1::public_key::from_base58(r1::public_key().to_base58()).valid());
 }
 
+// The system's randomness: two keys differ, and each is a whole key that its secret makes
+// again. Every other test draws its keys from the seeded source instead.
+TEST(R1Keys, GenerateMakesDistinctWholeKeys) {
+  r1::private_key a = r1::private_key::generate();
+  r1::private_key b = r1::private_key::generate();
+  EXPECT_NE(a.get_secret(), b.get_secret());
+  EXPECT_EQ(r1::private_key::regenerate(a.get_secret()).get_public_key().serialize(),
+            a.get_public_key().serialize());
+}
+
 TEST(R1Keys, SecretsRegenerateTheirKeys) {
   EXPECT_EQ(r1::private_key().get_secret(), vorn::sha256());
 
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   r1::private_key again = r1::private_key::regenerate(key.get_secret());
   EXPECT_EQ(again.get_secret(), key.get_secret());
   EXPECT_EQ(again.get_public_key().serialize(), key.get_public_key().serialize());
@@ -213,7 +223,7 @@ TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
 }
 
 TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   const vorn::sha256 secret = key.get_secret();
   r1::public_key pub = key.get_public_key();
   const r1::public_key_data point = pub.serialize();
@@ -235,7 +245,7 @@ TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
   EXPECT_FALSE(pub.valid());
 
   // Copy assignment: from a key, from itself, from an empty key.
-  r1::private_key other = r1::private_key::generate();
+  r1::private_key other = random_key();
   other = assigned;
   EXPECT_EQ(other.get_secret(), secret);
   r1::private_key& self = other;
@@ -245,7 +255,7 @@ TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
   EXPECT_EQ(other.get_secret(), vorn::sha256());
   EXPECT_EQ(assigned.get_secret(), secret);
 
-  r1::public_key other_pub = r1::private_key::generate().get_public_key();
+  r1::public_key other_pub = random_key().get_public_key();
   other_pub = assigned_pub;
   EXPECT_EQ(other_pub.serialize(), point);
   other_pub = r1::public_key();
@@ -259,7 +269,7 @@ TEST(R1Keys, EmptyPrivateKeyHasNoPublicKey) {
 }
 
 TEST(R1Keys, VariantForms) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::variant v(key);
   EXPECT_EQ(v.as<vorn::sha256>(), key.get_secret());
   EXPECT_EQ(v.as<r1::private_key>().get_secret(), key.get_secret());

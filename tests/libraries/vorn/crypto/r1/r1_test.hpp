@@ -18,6 +18,7 @@
 #include <arrays.hpp>
 #include <failure.hpp>
 #include <hex.hpp>
+#include <random.hpp>
 
 // The module's internal functions, tested directly.
 #include "p256_arith.hpp"
@@ -26,6 +27,15 @@
 namespace r1_test {
 
 namespace r1 = vorn::crypto::r1;
+
+/// A key drawn from the tests' seeded source, so that a failure replays from its seed.
+inline r1::private_key random_key() {
+  vorn::sha256 secret;
+  vorn::testing::random_bytes(secret.data(), secret.data_size());
+  secret.data()[0] &= 0x7f;  // below the order
+  secret.data()[31] |= 1;    // and never zero
+  return r1::private_key::regenerate(secret);
+}
 
 /// An owned big number that copies deeply: zero, or the number of a hex text.
 struct bn : vorn::ssl_bignum {

@@ -9,7 +9,7 @@ namespace {
 using namespace r1_test;
 
 struct signed_digest {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::sha256 digest = vorn::sha256::hash("recover me");
   r1::compact_signature sig = key.sign_compact(digest);
   r1::public_key_data signer = key.get_public_key().serialize();
@@ -133,7 +133,7 @@ TEST(R1Recover, RecoveryFunctionResultCodes) {
 }
 
 TEST(R1Offset, AddAndMultComputeTheSameSum) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   r1::public_key pub = key.get_public_key();
   vorn::sha256 digest = vorn::sha256::hash("offset");
   r1::public_key sum = pub.add(digest);
@@ -149,7 +149,7 @@ TEST(R1Offset, AddAndMultComputeTheSameSum) {
 }
 
 TEST(R1Offset, AddChecksItsRangeAndTheSum) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   r1::public_key pub = key.get_public_key();
 
   // n·G is the point at infinity, so adding n gives the key back.
@@ -183,8 +183,8 @@ TEST(R1Offset, EmptyKeysCannotBeOffset) {
 }
 
 TEST(R1SharedSecret, BothSidesAgreeOnTheHashOfTheSharedX) {
-  r1::private_key a = r1::private_key::generate();
-  r1::private_key b = r1::private_key::generate();
+  r1::private_key a = random_key();
+  r1::private_key b = random_key();
   vorn::sha512 secret = a.get_shared_secret(b.get_public_key());
   EXPECT_EQ(secret, b.get_shared_secret(a.get_public_key()));
 
@@ -203,7 +203,7 @@ TEST(R1SharedSecret, BothSidesAgreeOnTheHashOfTheSharedX) {
 }
 
 TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
-  r1::private_key a = r1::private_key::generate();
+  r1::private_key a = random_key();
   EXPECT_EQ(thrown<vorn::assert_exception>(
                 [&] { (void)r1::private_key().get_shared_secret(a.get_public_key()); }),
             "my->_key != nullptr: ");
@@ -211,7 +211,7 @@ TEST(R1SharedSecret, RefusesEmptyKeysAndThePointAtInfinity) {
             "other.my->_key != nullptr: ");
 
   // mult does not test for infinity: P + (n − k)·G is the point at infinity.
-  r1::private_key b = r1::private_key::generate();
+  r1::private_key b = random_key();
   bn negated;
   BN_sub(negated, order(), from_bytes(b.get_secret().data(), 32));
   r1::public_key infinity = b.get_public_key().mult(to_digest(negated));

@@ -11,7 +11,7 @@ using namespace r1_test;
 size_t der_length(const r1::der_signature& sig) { return 2 + static_cast<unsigned char>(sig[1]); }
 
 TEST(R1Sign, DerSignaturesAreZeroPaddedAndVerifyWhateverTheirLength) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   r1::public_key pub = key.get_public_key();
   bool shorter_seen = false;
   for (int i = 0; i < 48; ++i) {
@@ -29,12 +29,12 @@ TEST(R1Sign, DerSignaturesAreZeroPaddedAndVerifyWhateverTheirLength) {
 }
 
 TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   r1::public_key pub = key.get_public_key();
   vorn::sha256 digest = vorn::sha256::hash("message");
   r1::der_signature sig = key.sign(digest);
   EXPECT_FALSE(pub.verify(vorn::sha256::hash("other"), sig));
-  EXPECT_FALSE(r1::private_key::generate().get_public_key().verify(digest, sig));
+  EXPECT_FALSE(random_key().get_public_key().verify(digest, sig));
   EXPECT_FALSE(r1::public_key().verify(digest, sig));
   EXPECT_FALSE(r1::private_key().verify(digest, sig));
 
@@ -54,7 +54,7 @@ TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
 }
 
 TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::sha256 digest = vorn::sha256::hash("twice");
   EXPECT_NE(key.sign(digest), key.sign(digest));
   EXPECT_NE(key.sign_compact(digest), key.sign_compact(digest));
@@ -82,7 +82,7 @@ TEST(R1Sign, EmptyKeySignsNothing) {
 TEST(R1Sign, CompactSignaturesHaveLowSAndRecoverTheSigner) {
   const bn half = half_order();
   for (int i = 0; i < 64; ++i) {
-    r1::private_key key = r1::private_key::generate();
+    r1::private_key key = random_key();
     vorn::sha256 digest = vorn::sha256::hash("digest " + std::to_string(i));
     r1::compact_signature c = key.sign_compact(digest);
     ASSERT_GE(c[0], 31);
@@ -120,7 +120,7 @@ vorn::ec_key signer(const r1::private_key& key) {
 }
 
 TEST(R1Sign, CompactFormNormalisesAHighS) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::sha256 digest = vorn::sha256::hash("high s");
   vorn::ecdsa_sig sig = raw_signature(key, digest, true);
   const BIGNUM* s_before = nullptr;
@@ -139,14 +139,14 @@ TEST(R1Sign, CompactFormNormalisesAHighS) {
 }
 
 TEST(R1Sign, CompactFormNeedsTheSignersKey) {
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::sha256 digest = vorn::sha256::hash("who");
   vorn::ecdsa_sig sig = raw_signature(key, digest, false);
   vorn::ec_key k = signer(key);
   r1::public_key_data undecodable;
   undecodable[0] = 0x05;
-  for (const r1::public_key_data& wrong : {r1::private_key::generate().get_public_key().serialize(),
-                                           undecodable, r1::public_key_data()}) {
+  for (const r1::public_key_data& wrong :
+       {random_key().get_public_key().serialize(), undecodable, r1::public_key_data()}) {
     EXPECT_EQ(thrown([&] { (void)r1::signature_from_ecdsa(k, wrong, sig, digest); }),
               "unable to construct recoverable key");
   }
@@ -177,7 +177,7 @@ int first_recovering_id(r1::compact_signature c, const vorn::sha256& digest,
 
 TEST(R1Sign, RecoveryIdIsTheFirstThatReproducesTheKey) {
   for (int i = 0; i < 24; ++i) {
-    r1::private_key key = r1::private_key::generate();
+    r1::private_key key = random_key();
     vorn::sha256 digest = vorn::sha256::hash(std::to_string(i));
     r1::compact_signature c = key.sign_compact(digest);
     EXPECT_EQ(c[0] - 31, first_recovering_id(c, digest, key.get_public_key().serialize()));
@@ -270,7 +270,7 @@ TEST(R1Sign, OutOfRangeValuesGoThroughTheTrialSearch) {
     EXPECT_EQ(BN_cmp(from_bytes(&c[1], 32), x), 0);
     EXPECT_EQ(r1::public_key(c, high.digest, true).serialize(), high.q);
   }
-  r1::private_key key = r1::private_key::generate();
+  r1::private_key key = random_key();
   vorn::sha256 digest = vorn::sha256::hash("range");
   vorn::ecdsa_sig sig = raw_signature(key, digest, false);
   const BIGNUM* s = nullptr;
