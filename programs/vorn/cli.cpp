@@ -421,21 +421,15 @@ void emit_secret(const context& ctx,
 
 // ---- keys -------------------------------------------------------------------------------
 
-vorn::sha256 as_sha256(const secret32& s) {
-  vorn::sha256 d;
-  std::memcpy(d.data(), s.data(), 32);
-  return d;
-}
+secret_digest::secret_digest(const secret32& s) { std::memcpy(data(), s.data(), 32); }
 
 template <typename C>
 typename C::private_key private_key_of(const secret32& s, const std::string& where) {
   if ((ct_is_zero(s.data()) | (ct_below(s.data(), C::order) ^ 1)) != 0)
     throw input_error(where, std::string("not a ") + C::title +
                                  " private key: zero or not below the group order");
-  vorn::sha256 d = as_sha256(s);
-  typename C::private_key k = C::private_key::regenerate(d);
-  vorn::secure_wipe(d.data(), d.data_size());
-  return k;
+  const secret_digest d(s);
+  return C::private_key::regenerate(d);
 }
 template k1_curve::private_key private_key_of<k1_curve>(const secret32&, const std::string&);
 template r1_curve::private_key private_key_of<r1_curve>(const secret32&, const std::string&);

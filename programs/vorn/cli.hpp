@@ -204,8 +204,15 @@ typename C::public_key public_from_bytes(const std::string& input, const std::st
 
 /// A blinding factor, checked to be below the secp256k1 order; throws input_error.
 void check_blind(const secret_source::line& s);
-/// The secret as a 32-byte digest value, the library's secret type.
-vorn::sha256 as_sha256(const secret32& s);
+/// A secret in the 32-byte digest type the library takes secrets in, wiped when it goes out of
+/// scope, so that every way out of a command leaves no copy behind.
+struct secret_digest : vorn::sha256 {
+  secret_digest() = default;
+  explicit secret_digest(const secret32& s);
+  secret_digest(const secret_digest&) = delete;
+  secret_digest& operator=(const secret_digest&) = delete;
+  ~secret_digest() { vorn::secure_wipe(data(), data_size()); }
+};
 
 // ---- readers of the text forms; each throws input_error naming `input` ------------------
 

@@ -106,15 +106,8 @@ int commit(context& ctx, const args& a) {
   check_blind(b);
   if (b.value.is_zero() && value == 0)
     throw input_error("--value", "zero under a zero blinding factor has no commitment");
-  vorn::sha256 blind = as_sha256(b.value);
-  ecc::commitment_type commitment;
-  try {
-    commitment = ecc::blind(blind, value);
-  } catch (const std::exception&) {
-    vorn::secure_wipe(blind.data(), blind.data_size());
-    throw;
-  }
-  vorn::secure_wipe(blind.data(), blind.data_size());
+  const secret_digest blind(b.value);
+  const ecc::commitment_type commitment = ecc::blind(blind, value);
   const std::string text = hex(commitment);
   ctx.emit(json{{"commitment", text}}, text + "\n");
   return status_ok;
@@ -141,9 +134,7 @@ int blind_sum(context& ctx, const args& a) {
   while (src.more("blinding factor " + std::to_string(blinds.size() + 1))) {
     secret_source::line b = src.next("blinding factor " + std::to_string(blinds.size() + 1));
     check_blind(b);
-    vorn::sha256 value = as_sha256(b.value);
-    push_blind(blinds, value);
-    vorn::secure_wipe(value.data(), value.data_size());
+    push_blind(blinds, secret_digest(b.value));
   }
   if (blinds.empty()) throw input_error(src.name(), "holds no blinding factor");
   if (positive > blinds.size())
@@ -215,13 +206,7 @@ int proof_sign(context& ctx, const args& a) {
   secret_source::line b = src.next("blinding factor");
   check_blind(b);
   secret_source::line n = src.next("nonce");
-  struct secrets {
-    vorn::sha256 blind, nonce;
-    ~secrets() {
-      vorn::secure_wipe(blind.data(), blind.data_size());
-      vorn::secure_wipe(nonce.data(), nonce.data_size());
-    }
-  } s{as_sha256(b.value), as_sha256(n.value)};
+  const struct { secret_digest blind, nonce; } s{secret_digest(b.value), secret_digest(n.value)};
   bool matches = false;
   try {
     matches = ecc::blind(s.blind, value) == commitment;
@@ -295,13 +280,9 @@ int proof_rewind(context& ctx, const args& a) {
     return status_false;
   }
   secret_source::line n = ctx.secrets(a.secret_file).next("nonce");
-  struct secrets {
-    vorn::sha256 nonce, blind;
-    ~secrets() {
-      vorn::secure_wipe(nonce.data(), nonce.data_size());
-      vorn::secure_wipe(blind.data(), blind.data_size());
-    }
-  } s{as_sha256(n.value), {}};
+  struct {
+    secret_digest nonce, blind;
+  } s{secret_digest(n.value), {}};
   uint64_t value = 0;
   std::string message;
   try {

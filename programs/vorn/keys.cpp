@@ -212,9 +212,8 @@ int key_seed(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     const vorn::sha256 offset = parse_digest("--offset", a.offset);
     secret_source::line s = ctx.secrets(a.secret_file).next("seed");
-    vorn::sha256 seed = as_sha256(s.value);
-    const typename C::private_key k = C::private_key::generate_from_seed(seed, offset);
-    vorn::secure_wipe(seed.data(), seed.data_size());
+    const typename C::private_key k =
+        C::private_key::generate_from_seed(secret_digest(s.value), offset);
     vorn::sha256 derived = k.get_secret();
     const bool zero = derived == vorn::sha256();
     vorn::secure_wipe(derived.data(), derived.data_size());
