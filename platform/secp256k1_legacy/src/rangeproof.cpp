@@ -515,7 +515,7 @@ int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* pro
                               uint64_t min_value, const unsigned char* commit,
                               const unsigned char* blind, const unsigned char* nonce, int exp,
                               int min_bits, uint64_t value) {
-  return vorn::wipe_stack_and_return<65536>(secp256k1_rangeproof_sign_clearing(
+  return vorn::wipe_stack_and_return<32768>(secp256k1_rangeproof_sign_clearing(
       ctx, proof, plen, min_value, commit, blind, nonce, exp, min_bits, value));
 }
 
@@ -618,7 +618,7 @@ int secp256k1_rangeproof_rewind(const secp256k1_context_t* ctx, unsigned char* b
                                 const unsigned char* nonce, uint64_t* min_value,
                                 uint64_t* max_value, const unsigned char* commit,
                                 const unsigned char* proof, int plen) {
-  return vorn::wipe_stack_and_return<65536>(
+  return vorn::wipe_stack_and_return<32768>(
       secp256k1_rangeproof_rewind_work(ctx, blind_out, value_out, message_out, outlen, nonce,
                                        min_value, max_value, commit, proof, plen));
 }
