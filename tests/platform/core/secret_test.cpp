@@ -1,6 +1,7 @@
 // vorn::secret and the wipe and comparison it is built on.
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -98,6 +99,45 @@ TEST(Secret, SecureClearWipesPlainData) {
   EXPECT_TRUE(all_zero(buf + 1, 3));
   EXPECT_EQ(buf[4], 5);
   vorn::secure_wipe(nullptr, 0);
+}
+
+// A run-time-sized secret: it never grows past its capacity (growth would leave a copy in a
+// freed block), shortening wipes what it drops, and a move leaves the source empty.
+TEST(SecretBuffer, HoldsAtMostItsCapacityAndWipesWhatItDrops) {
+  vorn::secret_buffer b(6);
+  EXPECT_TRUE(b.empty());
+  EXPECT_EQ(b.capacity(), 6u);
+  b.append("abcd", 4);
+  b.push_back('e');
+  EXPECT_EQ(std::memcmp(b.data(), "abcde", 5), 0);
+  EXPECT_THROW(b.append("fg", 2), std::length_error);
+  EXPECT_EQ(b.size(), 5u);
+  b.push_back('f');
+  EXPECT_THROW(b.push_back('g'), std::length_error);
+
+  const unsigned char* storage = b.data();
+  b.truncate(2);
+  EXPECT_EQ(b.size(), 2u);
+  EXPECT_TRUE(all_zero(storage + 2, 4));
+  b.truncate(3);
+  EXPECT_EQ(b.size(), 2u);
+
+  vorn::secret_buffer moved = std::move(b);
+  EXPECT_EQ(moved.data(), storage);
+  EXPECT_EQ(b.data(), nullptr);
+  EXPECT_EQ(b.size(), 0u);
+  EXPECT_EQ(b.capacity(), 0u);
+  EXPECT_THROW(b.push_back('x'), std::length_error);
+
+  EXPECT_TRUE(moved == vorn::secret_buffer::from_bytes("ab", 2));
+  EXPECT_FALSE(moved == vorn::secret_buffer::from_bytes("ac", 2));
+  EXPECT_FALSE(moved == vorn::secret_buffer::from_bytes("abc", 3));
+  EXPECT_TRUE(vorn::secret_buffer() == vorn::secret_buffer(4));
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_TRUE(all_zero(storage, 6));
+  moved = vorn::secret_buffer::from_bytes("xyz", 3);
+  EXPECT_EQ(moved.capacity(), 3u);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // A wrapper is never copied or assigned; a null handle is accepted and released as nothing.
 // Ownership leaves a wrapper only through release().
 #include <openssl/bn.h>
+#include <openssl/decoder.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
+#include <openssl/encoder.h>
+#include <openssl/evp.h>
+#include <openssl/param_build.h>
 
 namespace vorn {
 
@@ -74,6 +78,64 @@ class ssl_bignum : public ssl_wrapper<BIGNUM> {
   ssl_bignum() : ssl_wrapper(BN_new()) {}
   explicit ssl_bignum(BIGNUM* owned) : ssl_wrapper(owned) {}
   ~ssl_bignum() { BN_clear_free(obj); }
+};
+
+/// A key of any type, released with EVP_PKEY_free (which clears a private key's numbers).
+class evp_pkey : public ssl_wrapper<EVP_PKEY> {
+ public:
+  explicit evp_pkey(EVP_PKEY* key = nullptr) : ssl_wrapper(key) {}
+  ~evp_pkey() { EVP_PKEY_free(obj); }
+};
+
+/// A key operation's context, released with EVP_PKEY_CTX_free.
+class evp_pkey_ctx : public ssl_wrapper<EVP_PKEY_CTX> {
+ public:
+  explicit evp_pkey_ctx(EVP_PKEY_CTX* ctx) : ssl_wrapper(ctx) {}
+  ~evp_pkey_ctx() { EVP_PKEY_CTX_free(obj); }
+};
+
+/// A digest's context, released with EVP_MD_CTX_free.
+class evp_md_ctx : public ssl_wrapper<EVP_MD_CTX> {
+ public:
+  explicit evp_md_ctx(EVP_MD_CTX* ctx) : ssl_wrapper(ctx) {}
+  ~evp_md_ctx() { EVP_MD_CTX_free(obj); }
+};
+
+/// A fetched digest algorithm, released with EVP_MD_free.
+class evp_md : public ssl_wrapper<EVP_MD> {
+ public:
+  explicit evp_md(EVP_MD* md) : ssl_wrapper(md) {}
+  ~evp_md() { EVP_MD_free(obj); }
+};
+
+/// A builder of parameter arrays, released with OSSL_PARAM_BLD_free.
+class ossl_param_bld : public ssl_wrapper<OSSL_PARAM_BLD> {
+ public:
+  explicit ossl_param_bld(OSSL_PARAM_BLD* bld) : ssl_wrapper(bld) {}
+  ~ossl_param_bld() { OSSL_PARAM_BLD_free(obj); }
+};
+
+/// A parameter array made by a builder, released with OSSL_PARAM_free. A builder puts the
+/// values of secure big numbers (a private scalar) into secure memory, which is wiped when
+/// freed.
+class ossl_params : public ssl_wrapper<OSSL_PARAM> {
+ public:
+  explicit ossl_params(OSSL_PARAM* params) : ssl_wrapper(params) {}
+  ~ossl_params() { OSSL_PARAM_free(obj); }
+};
+
+/// A key encoder's context, released with OSSL_ENCODER_CTX_free.
+class ossl_encoder_ctx : public ssl_wrapper<OSSL_ENCODER_CTX> {
+ public:
+  explicit ossl_encoder_ctx(OSSL_ENCODER_CTX* ctx) : ssl_wrapper(ctx) {}
+  ~ossl_encoder_ctx() { OSSL_ENCODER_CTX_free(obj); }
+};
+
+/// A key decoder's context, released with OSSL_DECODER_CTX_free.
+class ossl_decoder_ctx : public ssl_wrapper<OSSL_DECODER_CTX> {
+ public:
+  explicit ossl_decoder_ctx(OSSL_DECODER_CTX* ctx) : ssl_wrapper(ctx) {}
+  ~ossl_decoder_ctx() { OSSL_DECODER_CTX_free(obj); }
 };
 
 #if defined(OPENSSL_SUPPRESS_DEPRECATED) && !defined(OPENSSL_NO_DEPRECATED_3_0)

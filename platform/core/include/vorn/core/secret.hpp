@@ -4,6 +4,8 @@
 // way and no comparison of a secret stops at its first differing byte.
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <type_traits>
 
 #include <vorn/core/ctime.hpp>
@@ -131,6 +133,88 @@ class secret {
 
  private:
   alignas(8) unsigned char bytes_[N] = {};
+};
+
+/// Secret bytes whose length is known only at run time (a passphrase, a key file, the text
+/// of a secret): one heap block of a capacity fixed when made, never reallocated, so that no
+/// copy is left behind by growth; wiped when destroyed, cleared or moved from. Like secret<N>
+/// it has no stream or text form. Move-only: a copy would be one more place to wipe.
+class secret_buffer {
+ public:
+  secret_buffer() noexcept = default;
+  /// An empty buffer that can hold `capacity` bytes. Throws std::bad_alloc.
+  explicit secret_buffer(size_t capacity)
+      : bytes_(capacity ? new unsigned char[capacity]() : nullptr), capacity_(capacity) {}
+  /// A buffer holding exactly the `n` bytes at `p`. Throws std::bad_alloc.
+  static secret_buffer from_bytes(const void* p, size_t n) {
+    secret_buffer b(n);
+    b.append(p, n);
+    return b;
+  }
+
+  secret_buffer(const secret_buffer&) = delete;
+  secret_buffer& operator=(const secret_buffer&) = delete;
+  secret_buffer(secret_buffer&& o) noexcept
+      : bytes_(o.bytes_), size_(o.size_), capacity_(o.capacity_) {
+    o.bytes_ = nullptr;
+    o.size_ = o.capacity_ = 0;
+  }
+  secret_buffer& operator=(secret_buffer&& o) noexcept {
+    if (this != &o) {
+      release();
+      bytes_ = o.bytes_;
+      size_ = o.size_;
+      capacity_ = o.capacity_;
+      o.bytes_ = nullptr;
+      o.size_ = o.capacity_ = 0;
+    }
+    return *this;
+  }
+  ~secret_buffer() { release(); }
+
+  unsigned char* data() noexcept { return bytes_; }
+  const unsigned char* data() const noexcept { return bytes_; }
+  size_t size() const noexcept { return size_; }
+  size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+
+  /// Appends the `n` bytes at `p`. Throws std::length_error, which names no byte, when they
+  /// do not fit in the capacity; the buffer is then unchanged.
+  void append(const void* p, size_t n) {
+    if (n > capacity_ - size_) throw std::length_error("secret_buffer: capacity exceeded");
+    if (n) std::memcpy(bytes_ + size_, p, n);
+    size_ += n;
+  }
+  /// Appends one byte; throws std::length_error as append() does.
+  void push_back(unsigned char c) { append(&c, 1); }
+  /// Shortens the contents to their first `n` bytes, wiping the rest; a larger `n` changes
+  /// nothing.
+  void truncate(size_t n) noexcept {
+    if (n >= size_) return;
+    secure_wipe(bytes_ + n, size_ - n);
+    size_ = n;
+  }
+  /// Wipes the contents; the capacity stays.
+  void clear() noexcept { truncate(0); }
+
+  /// True when both hold the same bytes; in time that depends only on the sizes.
+  friend bool operator==(const secret_buffer& a, const secret_buffer& b) noexcept {
+    return a.size_ == b.size_ && equal_in_constant_time(a.bytes_, b.bytes_, a.size_);
+  }
+
+ private:
+  void release() noexcept {
+    if (bytes_) {
+      secure_wipe(bytes_, capacity_);
+      delete[] bytes_;
+    }
+    bytes_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+  unsigned char* bytes_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 }  // namespace vorn
