@@ -59,8 +59,8 @@ void add_generator(vector_file& f) {
   require(false, "no generator H");
 }
 
-void add_commit(vector_file& f, const std::string& id, const std::string& blind_hex,
-                uint64_t value, const std::string& reason = "") {
+void add_commit(vector_file& f, const std::string& id, const std::string& blind_hex, uint64_t value,
+                const std::string& reason = "") {
   json v = {{"id", id}, {"type", "commit"}, {"blind", blind_hex}, {"value", dec(value)}};
   commitment c;
   const bool refused = throws([&] { c = k1::blind(digest(blind_hex), value); });

@@ -68,8 +68,8 @@ void write_ecdh(const std::filesystem::path& dir) {
       add_pair(f, c, c + "-shared-seeded-" + std::to_string(i), seeded(c + " ecdh a", i),
                seeded(c + " ecdh b", i));
     add_pair(f, c, c + "-shared-secret-1", digest(small_scalar(1)), seeded(c + " ecdh b", 10));
-    add_pair(f, c, c + "-shared-order-minus-1", digest(c == "k1" ? k1_curve.order_minus_1
-                                                                 : r1_curve.order_minus_1),
+    add_pair(f, c, c + "-shared-order-minus-1",
+             digest(c == "k1" ? k1_curve.order_minus_1 : r1_curve.order_minus_1),
              seeded(c + " ecdh b", 11));
   }
   const std::string g = "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";

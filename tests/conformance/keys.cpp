@@ -233,8 +233,8 @@ void add_key_texts(vector_file& f) {
                 {"curve", c->name},
                 {"text", t.text}};
       const std::string reason = text_refusal(c->name, t.text);
-      require(reason.rfind("unexpected", 0) != 0, c->name + std::string(" text ") + t.text + ": " +
-                                                      reason);
+      require(reason.rfind("unexpected", 0) != 0,
+              c->name + std::string(" text ") + t.text + ": " + reason);
       if (reason.empty()) {
         v["valid"] = true;
         v["public"] = text_key(c->name, t.text);

@@ -192,8 +192,7 @@ std::vector<malformed> malformed_cases(const std::map<std::string, made_proof>& 
     return [=](malformed& m) { m.commitment_hex = prefix + x; };
   };
   const std::string m3_x = made.at(m3).commitment_hex.substr(2);
-  add("commitment-key-prefix", m3, "commitment prefix 02", "commitment",
-      commit_with("02", m3_x));
+  add("commitment-key-prefix", m3, "commitment prefix 02", "commitment", commit_with("02", m3_x));
   add("commitment-prefix-0a", m3, "commitment prefix 0a", "commitment", commit_with("0a", m3_x));
   add("commitment-x-is-p", m3, "commitment X = p", "commitment", commit_with("08", k1_curve.prime));
   add("commitment-not-a-point", m3, "commitment X = 5, no point", "commitment",
@@ -236,8 +235,8 @@ std::vector<malformed> malformed_cases(const std::map<std::string, made_proof>& 
     add("parity-padding-mantissa-19-bit-" + std::to_string(bit), "mantissa-19",
         "bit " + std::to_string(bit) + " of byte 11 set", "parity-padding",
         [bit](malformed& m) { m.proof[11] = static_cast<char>(m.proof[11] | (1 << bit)); });
-  add("parity-padding-64-bits-bit-7", "value-max-64-bits", "bit 7 of byte 13 set",
-      "parity-padding", [](malformed& m) { m.proof[13] = static_cast<char>(m.proof[13] | 0x80); });
+  add("parity-padding-64-bits-bit-7", "value-max-64-bits", "bit 7 of byte 13 set", "parity-padding",
+      [](malformed& m) { m.proof[13] = static_cast<char>(m.proof[13] | 0x80); });
   add("parity-used-bit-flipped", m3, "bit 0 of byte 10 flipped: the digit commitment negated",
       "closing", [](malformed& m) { m.proof[10] = static_cast<char>(m.proof[10] ^ 1); });
   add("digit-x-is-p", m3, "X of the digit commitment = p", "digit-point",
@@ -264,8 +263,8 @@ std::vector<malformed> malformed_cases(const std::map<std::string, made_proof>& 
       [&](malformed& m) { m.commitment_hex = made.at("mantissa-2").commitment_hex; });
   add("exact-other-commitment", "exact", "the commitment of another proof", "closing",
       [&](malformed& m) { m.commitment_hex = made.at("mantissa-0-exp-0").commitment_hex; });
-  add("64-bits-last-byte-flipped", "value-max-64-bits", "bit 0 of the last byte flipped",
-      "closing", [](malformed& m) { m.proof.back() = static_cast<char>(m.proof.back() ^ 1); });
+  add("64-bits-last-byte-flipped", "value-max-64-bits", "bit 0 of the last byte flipped", "closing",
+      [](malformed& m) { m.proof.back() = static_cast<char>(m.proof.back() ^ 1); });
   return out;
 }
 

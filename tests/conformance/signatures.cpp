@@ -59,10 +59,10 @@ int nonce_of_attempt(unsigned char* nonce32, const unsigned char* msg32, const u
 sig65 k1_sign_at(const vorn::sha256& secret, const vorn::sha256& d, unsigned attempt) {
   sig65 s;
   int recid = -1;
-  require(secp256k1_legacy::secp256k1_ecdsa_sign_compact(layer(), bytes(d), s.data + 1,
-                                                         bytes(secret), nonce_of_attempt, &attempt,
-                                                         &recid) == 1,
-          "k1 signing with a given attempt");
+  require(
+      secp256k1_legacy::secp256k1_ecdsa_sign_compact(layer(), bytes(d), s.data + 1, bytes(secret),
+                                                     nonce_of_attempt, &attempt, &recid) == 1,
+      "k1 signing with a given attempt");
   s.data[0] = static_cast<unsigned char>(31 + recid);
   return s;
 }
@@ -169,7 +169,8 @@ void write_k1(const std::filesystem::path& dir) {
     made.push_back(k1_sign(id, secret, d));
     f.add(made.back().vector);
   };
-  sign("k1-sign-secret-1-sample", digest(small_scalar(1)), vorn::sha256::hash(std::string("sample")));
+  sign("k1-sign-secret-1-sample", digest(small_scalar(1)),
+       vorn::sha256::hash(std::string("sample")));
   sign("k1-sign-order-minus-1-test", digest(k1_curve.order_minus_1),
        vorn::sha256::hash(std::string("test")));
   sign("k1-sign-digest-all-ones", seeded("k1 secret", 100), digest(std::string(64, 'f')));
@@ -215,8 +216,7 @@ void write_k1(const std::filesystem::path& dir) {
   add_k1_recovery(f, "k1-recover-s-order", with_number(s, 33, k1_curve.order), d, false,
                   "recovery");
   // Recovery ids 2 and 3 take x = r + n, which must stay below p.
-  const std::string p_minus_n =
-      "000000000000000000000000000000014551231950b75fc4402da1732fc9bebe";
+  const std::string p_minus_n = "000000000000000000000000000000014551231950b75fc4402da1732fc9bebe";
   add_k1_recovery(f, "k1-recover-id-2-x-is-p", with_number(with_header(s, 33), 1, p_minus_n), d,
                   false, "recovery");
   for (unsigned r = 1;; ++r) {
@@ -260,7 +260,8 @@ r1_signing r1_sign(const std::string& id, const vorn::sha256& secret, const vorn
   vorn::bn_ctx ctx(BN_CTX_new());
   bn priv(secret), k(nonce), n, x, r, kinv;
   vorn::ec_point q(EC_POINT_new(group)), R(EC_POINT_new(group));
-  require(EC_GROUP_get_order(group, n, ctx) && EC_POINT_mul(group, q, priv, nullptr, nullptr, ctx) &&
+  require(EC_GROUP_get_order(group, n, ctx) &&
+              EC_POINT_mul(group, q, priv, nullptr, nullptr, ctx) &&
               EC_KEY_set_private_key(key, priv) && EC_KEY_set_public_key(key, q) &&
               EC_POINT_mul(group, R, k, nullptr, nullptr, ctx) &&
               EC_POINT_get_affine_coordinates(group, R, x, nullptr, ctx) &&
@@ -340,8 +341,7 @@ void write_r1(const std::filesystem::path& dir) {
   for (unsigned i = 0; i < 12; ++i) {
     sign("r1-sign-seeded-" + std::to_string(i), seeded("r1 secret", i), seeded("r1 digest", i),
          seeded("r1 nonce", i));
-    if (made.back().vector["raw_s"] != std::string(made.back().signature.substr(66)))
-      ++high;
+    if (made.back().vector["raw_s"] != std::string(made.back().signature.substr(66))) ++high;
   }
   require(high > 0 && high < 12, "some seeded R1 signatures had a high s and some a low one");
 

@@ -94,8 +94,7 @@ void add_integer_part(vector_file& f, const std::string& id, const uint128& fixe
                       const std::string& reason = "") {
   json v = {{"id", id}, {"type", "integer_part"}, {"fixed", std::string(fixed)}};
   uint64_t integer = 0;
-  const bool refused =
-      throws([&] { integer = fixed_real::from_fixed(fixed).to_uint64(); });
+  const bool refused = throws([&] { integer = fixed_real::from_fixed(fixed).to_uint64(); });
   require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
   if (refused) {
     v["valid"] = false;
@@ -128,7 +127,9 @@ void write_fixed(const std::filesystem::path& dir) {
       {"exponent-ignored", "1e5"},
       {"comma-ignored", "1,5"},
       {"blank-after", "2 3"},
-      {"nul-ends-the-text", std::string("12\0" "3", 4)},
+      {"nul-ends-the-text", std::string("12\0"
+                                        "3",
+                                        4)},
       {"smallest", "0.000000000000000001"},
       {"nineteen-digits", "0.0000000000000000019"},
       {"many-digits", "0.1234567890123456789012345678901234567890"},
@@ -148,13 +149,14 @@ void write_fixed(const std::filesystem::path& dir) {
       {"blank", " 1"},
       {"letter", "a1"},
       {"non-ascii-digit", "\xef\xbc\x91"},
-      {"nul-first", std::string("\0" "1", 2)},
+      {"nul-first", std::string("\0"
+                                "1",
+                                2)},
   };
   for (const auto& [name, text] : refused) add_parse(f, "parse-" + name, text, "start");
   add_parse(f, "parse-integer-too-large", "340282366920938463464", "too-large");
   add_parse(f, "parse-integer-far-too-large", "1000000000000000000000000", "too-large");
-  add_parse(f, "parse-fraction-too-large", "340282366920938463463.374607431768211456",
-            "too-large");
+  add_parse(f, "parse-fraction-too-large", "340282366920938463463.374607431768211456", "too-large");
 
   add_print(f, "print-zero", uint128(0));
   add_print(f, "print-one-unit", uint128(1));
@@ -287,9 +289,9 @@ void write_names(const std::filesystem::path& dir) {
   };
   for (const auto& [name, text, reason] : refused) add_name(f, "name-" + name, text, reason);
 
-  for (uint64_t value : {uint64_t{0}, uint64_t{1}, uint64_t{0xf}, uint64_t{0x10},
-                         uint64_t{0x8000000000000000}, ~uint64_t{0},
-                         uint64_t{0xdaa3630000000001}, uint64_t{0x0800000000000000}}) {
+  for (uint64_t value :
+       {uint64_t{0}, uint64_t{1}, uint64_t{0xf}, uint64_t{0x10}, uint64_t{0x8000000000000000},
+        ~uint64_t{0}, uint64_t{0xdaa3630000000001}, uint64_t{0x0800000000000000}}) {
     const std::string text = velqa::chain::name_to_string(value);
     f.add({{"id", "decode-" + value_text(value)},
            {"type", "decode"},
