@@ -37,6 +37,6 @@ Digest digest_field(const nlohmann::json& v, const char* field) {
 
 /// Declares `var`, the parsed conformance file `name`, and fails the current test when the
 /// file is absent.
-#define VORN_REQUIRE_CONFORMANCE(var, name)                  \
-  VORN_REQUIRE_TESTDATA(var##_path, "vorn", name);           \
+#define VORN_REQUIRE_CONFORMANCE(var, name)        \
+  VORN_REQUIRE_TESTDATA(var##_path, "vorn", name); \
   const nlohmann::json var = nlohmann::json::parse(::vorn::testing::read_file(var##_path))
