@@ -64,15 +64,7 @@ void add_commit(vector_file& f, const std::string& id, const std::string& blind_
   json v = {{"id", id}, {"type", "commit"}, {"blind", blind_hex}, {"value", dec(value)}};
   commitment c;
   const bool refused = throws([&] { c = k1::blind(digest(blind_hex), value); });
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    v["valid"] = true;
-    v["commitment"] = hex(c);
-  }
-  f.add(v);
+  f.add(with_outcome(v, refused, reason, [&] { return json{{"commitment", hex(c)}}; }));
 }
 
 void add_commits(vector_file& f) {
@@ -97,15 +89,7 @@ void add_blind_sum(vector_file& f, const std::string& id, const std::vector<std:
   json v = {{"id", id}, {"type", "blind_sum"}, {"blinds", blinds}, {"non_neg", non_neg}};
   vorn::sha256 sum;
   const bool refused = throws([&] { sum = k1::blind_sum(in, non_neg); });
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    v["valid"] = true;
-    v["sum"] = hex_of(sum);
-  }
-  f.add(v);
+  f.add(with_outcome(v, refused, reason, [&] { return json{{"sum", hex_of(sum)}}; }));
 }
 
 void add_blind_sums(vector_file& f) {

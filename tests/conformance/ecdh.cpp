@@ -17,26 +17,29 @@ namespace r1 = vorn::crypto::r1;
 std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
 std::string hex_of(const vorn::sha512& d) { return hex(d.data(), d.data_size()); }
 
+// The shared secret of a with b's public key, checked against b's with a's.
+template <typename Private>
 void add_pair(vector_file& f, const std::string& curve, const std::string& id,
               const vorn::sha256& a, const vorn::sha256& b) {
-  json v = {{"id", id}, {"type", "shared_secret"}, {"curve", curve}, {"secret", hex_of(a)}};
-  if (curve == "k1") {
-    const k1::private_key ka = k1::private_key::regenerate(a), kb = k1::private_key::regenerate(b);
-    const vorn::sha512 s = ka.get_shared_secret(kb.get_public_key());
-    require(s == kb.get_shared_secret(ka.get_public_key()), id + ": both sides agree");
-    v["peer_secret"] = hex_of(b);
-    v["peer_public"] = hex(kb.get_public_key().serialize());
-    v["shared_secret"] = hex_of(s);
-  } else {
-    const r1::private_key ka = r1::private_key::regenerate(a), kb = r1::private_key::regenerate(b);
-    const vorn::sha512 s = ka.get_shared_secret(kb.get_public_key());
-    require(s == kb.get_shared_secret(ka.get_public_key()), id + ": both sides agree");
-    v["peer_secret"] = hex_of(b);
-    v["peer_public"] = hex(kb.get_public_key().serialize());
-    v["shared_secret"] = hex_of(s);
-  }
-  v["valid"] = true;
-  f.add(v);
+  const Private ka = Private::regenerate(a), kb = Private::regenerate(b);
+  const vorn::sha512 s = ka.get_shared_secret(kb.get_public_key());
+  require(s == kb.get_shared_secret(ka.get_public_key()), id + ": both sides agree");
+  f.add({{"id", id},
+         {"type", "shared_secret"},
+         {"curve", curve},
+         {"secret", hex_of(a)},
+         {"peer_public", hex(kb.get_public_key().serialize())},
+         {"valid", true},
+         {"peer_secret", hex_of(b)},
+         {"shared_secret", hex_of(s)}});
+}
+
+void add_pair(vector_file& f, const std::string& curve, const std::string& id,
+              const vorn::sha256& a, const vorn::sha256& b) {
+  if (curve == "k1")
+    add_pair<k1::private_key>(f, curve, id, a, b);
+  else
+    add_pair<r1::private_key>(f, curve, id, a, b);
 }
 
 void add_k1_refusal(vector_file& f, const std::string& id, const std::string& secret_hex,

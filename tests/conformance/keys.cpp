@@ -168,8 +168,7 @@ void add_key_bytes(vector_file& f) {
               {"curve", in.curve},
               {"bytes", in.bytes}};
     std::string result;
-    bool refused = false;
-    try {
+    const bool refused = throws([&] {
       if (std::string(in.curve) == "k1") {
         const k1::public_key k = in.bytes.size() == 66 ? k1::public_key(bytes_of<33>(in.bytes))
                                                        : k1::public_key(bytes_of<65>(in.bytes));
@@ -179,18 +178,10 @@ void add_key_bytes(vector_file& f) {
                                                        : r1::public_key(bytes_of<65>(in.bytes));
         result = hex(k.serialize());
       }
-    } catch (...) {
-      refused = true;
-    }
-    if (refused) {
-      v["valid"] = false;
-      v["reason"] = "point";
-    } else {
-      v["valid"] = true;
-      v["public"] = result;
-      v["empty"] = result == std::string(66, '0');
-    }
-    f.add(v);
+    });
+    f.add(with_outcome(v, refused, refused ? "point" : "", [&] {
+      return json{{"public", result}, {"empty", result == std::string(66, '0')}};
+    }));
   }
 }
 
@@ -235,15 +226,10 @@ void add_key_texts(vector_file& f) {
       const std::string reason = text_refusal(c->name, t.text);
       require(reason.rfind("unexpected", 0) != 0,
               c->name + std::string(" text ") + t.text + ": " + reason);
-      if (reason.empty()) {
-        v["valid"] = true;
-        v["public"] = text_key(c->name, t.text);
-        v["empty"] = v["public"] == zeros;
-      } else {
-        v["valid"] = false;
-        v["reason"] = reason;
-      }
-      f.add(v);
+      f.add(with_outcome(v, !reason.empty(), reason, [&] {
+        const std::string key = text_key(c->name, t.text);
+        return json{{"public", key}, {"empty", key == zeros}};
+      }));
     }
   }
   require(g_text.size() == 50, "the generator's text has 50 characters");
@@ -275,30 +261,17 @@ void add_private_key_texts(vector_file& f) {
     json v = {{"id", std::string("private-key-text-") + t.name},
               {"type", "private_key_text"},
               {"text", t.text}};
-    bool refused = false;
-    std::string message;
     k1::private_key k;
     r1::private_key r;
-    try {
-      vorn::from_variant(vorn::variant(t.text), k);
-    } catch (...) {
-      refused = true;
-      message = current_message();
-    }
-    require(refused == throws([&] { vorn::from_variant(vorn::variant(t.text), r); }),
+    const auto refused = refusal([&] { vorn::from_variant(vorn::variant(t.text), k); });
+    require(refused.has_value() == throws([&] { vorn::from_variant(vorn::variant(t.text), r); }),
             "both curves read private-key texts alike: " + t.text);
-    if (refused) {
-      v["valid"] = false;
-      v["reason"] = message.find("must be 64 hex digits") != std::string::npos ? "length" : "digit";
-    } else {
+    f.add(with_outcome(v, refused.has_value(), refused ? hex_text_refusal(*refused) : "", [&] {
       vorn::variant written;
       vorn::to_variant(k, written);
       require(written.as_string() == lower, "a private-key text is written in lower case");
-      v["valid"] = true;
-      v["secret"] = hex_of(k.get_secret());
-      v["written"] = written.as_string();
-    }
-    f.add(v);
+      return json{{"secret", hex_of(k.get_secret())}, {"written", written.as_string()}};
+    }));
   }
 }
 

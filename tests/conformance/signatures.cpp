@@ -137,14 +137,9 @@ void add_k1_recovery(vector_file& f, const std::string& id, const sig65& s, cons
             {"check_canonical", check}};
   const std::string reason = k1_recovery_refusal(s, d, check);
   require(reason == expected_reason, id + ": refused for " + reason);
-  if (reason.empty()) {
-    v["valid"] = true;
-    v["public"] = hex(k1::public_key(s, d, check).serialize());
-  } else {
-    v["valid"] = false;
-    v["reason"] = reason;
-  }
-  f.add(v);
+  f.add(with_outcome(v, !reason.empty(), reason, [&] {
+    return json{{"public", hex(k1::public_key(s, d, check).serialize())}};
+  }));
 }
 
 sig65 with_header(sig65 s, int header) {
@@ -308,14 +303,9 @@ void add_r1_recovery(vector_file& f, const std::string& id, const sig65& s, cons
   json v = {{"id", id}, {"type", "recover"}, {"signature", hex(s)}, {"digest", hex_of(d)}};
   const std::string reason = r1_recovery_refusal(s, d);
   require(reason == expected_reason, id + ": refused for " + reason);
-  if (reason.empty()) {
-    v["valid"] = true;
-    v["public"] = hex(r1::public_key(s, d).serialize());
-  } else {
-    v["valid"] = false;
-    v["reason"] = reason;
-  }
-  f.add(v);
+  f.add(with_outcome(v, !reason.empty(), reason, [&] {
+    return json{{"public", hex(r1::public_key(s, d).serialize())}};
+  }));
 }
 
 void write_r1(const std::filesystem::path& dir) {

@@ -30,28 +30,14 @@ std::string raw(const fixed_real& v) { return std::string(v.fixed); }
 
 void add_parse(vector_file& f, const std::string& id, const std::string& text,
                const std::string& reason = "") {
-  json v = {{"id", id}, {"type", "parse"}, {"text", text}};
   fixed_real value;
-  std::string message;
-  bool refused = false;
-  try {
-    value = fixed_real(text);
-  } catch (...) {
-    refused = true;
-    message = current_message();
-  }
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    const bool start = message == "*c == '.': ";
-    require(start == (reason == "start"), id + ": refused for " + message);
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    v["valid"] = true;
-    v["fixed"] = raw(value);
-    v["printed"] = std::string(value);
-  }
-  f.add(v);
+  const auto refused = refusal([&] { value = fixed_real(text); });
+  require(!refused || (*refused == "*c == '.': ") == (reason == "start"),
+          id + ": refused for " + refused.value_or(""));
+  f.add(with_outcome({{"id", id}, {"type", "parse"}, {"text", text}}, refused.has_value(), reason,
+                     [&] {
+                       return json{{"fixed", raw(value)}, {"printed", std::string(value)}};
+                     }));
 }
 
 void add_print(vector_file& f, const std::string& id, const uint128& fixed) {
@@ -62,11 +48,9 @@ void add_print(vector_file& f, const std::string& id, const uint128& fixed) {
 
 void add_operation(vector_file& f, const std::string& op, const std::string& id, const uint128& a,
                    const uint128& b, const std::string& reason = "") {
-  json v = {{"id", id}, {"type", op}, {"a", std::string(a)}, {"b", std::string(b)}};
   fixed_real x = fixed_real::from_fixed(a);
   const fixed_real y = fixed_real::from_fixed(b);
-  bool refused = false;
-  try {
+  const bool refused = throws([&] {
     if (op == "multiply")
       x *= y;
     else if (op == "divide")
@@ -75,35 +59,22 @@ void add_operation(vector_file& f, const std::string& op, const std::string& id,
       x += y;
     else
       x -= y;
-  } catch (...) {
-    refused = true;
-  }
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    require(x.fixed == a, id + ": a refused operation leaves its operand");
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    v["valid"] = true;
-    v["result"] = raw(x);
-  }
-  f.add(v);
+  });
+  require(!refused || x.fixed == a, id + ": a refused operation leaves its operand");
+  f.add(with_outcome({{"id", id}, {"type", op}, {"a", std::string(a)}, {"b", std::string(b)}},
+                     refused, reason, [&] {
+                       return json{{"result", raw(x)}};
+                     }));
 }
 
 void add_integer_part(vector_file& f, const std::string& id, const uint128& fixed,
                       const std::string& reason = "") {
-  json v = {{"id", id}, {"type", "integer_part"}, {"fixed", std::string(fixed)}};
   uint64_t integer = 0;
   const bool refused = throws([&] { integer = fixed_real::from_fixed(fixed).to_uint64(); });
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    v["valid"] = true;
-    v["integer"] = dec(integer);
-  }
-  f.add(v);
+  f.add(with_outcome({{"id", id}, {"type", "integer_part"}, {"fixed", std::string(fixed)}}, refused,
+                     reason, [&] {
+                       return json{{"integer", dec(integer)}};
+                     }));
 }
 
 void write_fixed(const std::filesystem::path& dir) {
@@ -215,20 +186,13 @@ std::string value_text(uint64_t v) {
 
 void add_name(vector_file& f, const std::string& id, const std::string& text,
               const std::string& reason = "") {
-  json v = {{"id", id}, {"type", "encode"}, {"text", text}};
-  const bool valid = velqa::chain::is_valid_name(text);
-  require(valid == reason.empty(), id + ": refused exactly when a reason is stated");
-  if (valid) {
+  const bool refused = !velqa::chain::is_valid_name(text);
+  require(refused == throws([&] { (void)velqa::chain::string_to_name(text); }),
+          id + ": string_to_name throws exactly for an invalid name");
+  f.add(with_outcome({{"id", id}, {"type", "encode"}, {"text", text}}, refused, reason, [&] {
     const uint64_t value = velqa::chain::string_to_name(text);
-    v["valid"] = true;
-    v["value"] = value_text(value);
-    v["decoded"] = velqa::chain::name_to_string(value);
-  } else {
-    require(throws([&] { (void)velqa::chain::string_to_name(text); }), id + ": throws");
-    v["valid"] = false;
-    v["reason"] = reason;
-  }
-  f.add(v);
+    return json{{"value", value_text(value)}, {"decoded", velqa::chain::name_to_string(value)}};
+  }));
 }
 
 void write_names(const std::filesystem::path& dir) {
@@ -307,58 +271,32 @@ void write_names(const std::filesystem::path& dir) {
 void add_packed(vector_file& f, const std::string& id, const std::string& bytes_hex,
                 const std::string& reason = "") {
   const std::vector<unsigned char> b = vorn::testing::unhex(bytes_hex);
-  const std::vector<char> data(b.begin(), b.end());
-  json v = {{"id", id}, {"type", "packed"}, {"bytes", bytes_hex}};
   velqa::chain::chain_identity cid;
-  bool refused = false;
-  std::string message;
-  try {
-    cid = vorn::raw::unpack<velqa::chain::chain_identity>(data);
-  } catch (...) {
-    refused = true;
-    message = current_message();
-  }
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  require(!refused || (message == "chain_identity cannot be zero") == (reason == "zero"),
-          id + ": refused for " + message);
-  if (refused) {
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    vorn::variant text;
-    vorn::to_variant(cid, text);
-    v["valid"] = true;
-    v["text"] = text.as_string();
-  }
-  f.add(v);
+  const auto refused = refusal([&] {
+    cid = vorn::raw::unpack<velqa::chain::chain_identity>(std::vector<char>(b.begin(), b.end()));
+  });
+  require(!refused || (*refused == "chain_identity cannot be zero") == (reason == "zero"),
+          id + ": refused for " + refused.value_or(""));
+  f.add(with_outcome({{"id", id}, {"type", "packed"}, {"bytes", bytes_hex}}, refused.has_value(),
+                     reason, [&] {
+                       vorn::variant text;
+                       vorn::to_variant(cid, text);
+                       return json{{"text", text.as_string()}};
+                     }));
 }
 
 void add_text(vector_file& f, const std::string& id, const std::string& text,
               const std::string& reason = "") {
-  json v = {{"id", id}, {"type", "text"}, {"text", text}};
   velqa::chain::chain_identity cid;
-  std::string message;
-  bool refused = false;
-  try {
-    vorn::from_variant(vorn::variant(text), cid);
-  } catch (...) {
-    refused = true;
-    message = current_message();
-  }
-  require(refused == !reason.empty(), id + ": refused exactly when a reason is stated");
-  if (refused) {
-    const bool length = message.find("must be 64 hex digits") != std::string::npos;
-    require(length == (reason == "length"), id + ": refused for " + message);
-    v["valid"] = false;
-    v["reason"] = reason;
-  } else {
-    vorn::variant written;
-    vorn::to_variant(cid, written);
-    v["valid"] = true;
-    v["bytes"] = hex(cid.data(), cid.data_size());
-    v["written"] = written.as_string();
-  }
-  f.add(v);
+  const auto refused = refusal([&] { vorn::from_variant(vorn::variant(text), cid); });
+  require(!refused || hex_text_refusal(*refused) == reason,
+          id + ": refused for " + refused.value_or(""));
+  f.add(with_outcome(
+      {{"id", id}, {"type", "text"}, {"text", text}}, refused.has_value(), reason, [&] {
+        vorn::variant written;
+        vorn::to_variant(cid, written);
+        return json{{"bytes", hex(cid.data(), cid.data_size())}, {"written", written.as_string()}};
+      }));
 }
 
 void write_chain_identities(const std::filesystem::path& dir) {

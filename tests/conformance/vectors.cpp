@@ -39,6 +39,10 @@ std::string current_message() {
   return "";
 }
 
+std::string hex_text_refusal(const std::string& message) {
+  return message.find("must be 64 hex digits") != std::string::npos ? "length" : "digit";
+}
+
 vector_file::vector_file(std::string name, std::string description)
     : _name(std::move(name)), _description(std::move(description)) {}
 

@@ -5,7 +5,9 @@
 // before writing it.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,15 +39,45 @@ void require(bool ok, const std::string& what);
 /// call refuses its input.
 [[nodiscard]] std::string current_message();
 
-/// True when `f()` throws.
+/// The message of what `f()` throws (as current_message gives it), or nothing when it
+/// returns.
 template <typename F>
-[[nodiscard]] bool throws(F&& f) {
+[[nodiscard]] std::optional<std::string> refusal(F&& f) {
   try {
     f();
   } catch (...) {
-    return true;
+    return current_message();
   }
-  return false;
+  return std::nullopt;
+}
+
+/// Why a 64-digit hex text (a private key's, a chain identifier's) was refused, from the
+/// library's message: "length" or "digit".
+[[nodiscard]] std::string hex_text_refusal(const std::string& message);
+
+/// True when `f()` throws.
+template <typename F>
+[[nodiscard]] bool throws(F&& f) {
+  return refusal(std::forward<F>(f)).has_value();
+}
+
+/// `v` with its outcome: "valid": false and "reason" when `reason` is not empty, otherwise
+/// "valid": true and the fields of the object that `result()` returns. Throws
+/// std::runtime_error unless the library refused the input (`refused`) exactly when a reason
+/// is stated.
+template <typename Result>
+[[nodiscard]] json with_outcome(json v, bool refused, const std::string& reason, Result&& result) {
+  require(refused == !reason.empty(),
+          v.at("id").get<std::string>() + ": refused exactly when a reason is stated");
+  if (refused) {
+    v["valid"] = false;
+    v["reason"] = reason;
+  } else {
+    v["valid"] = true;
+    const json fields = result();
+    for (const auto& [key, value] : fields.items()) v[key] = value;
+  }
+  return v;
 }
 
 /// One file of vectors: a description, then one vector per line.
