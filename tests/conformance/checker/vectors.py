@@ -143,7 +143,7 @@ class Vector:
         value = self._get(key)
         if type(value) is not type(computed) or value != computed:
             raise Mismatch(f"field {self._path}{key!r} is {value!r}, "
-                           f"the documents give {computed!r}")
+                           f"the checker computes {computed!r}")
 
     def expect_bytes(self, key, data, note=None):
         """Like expect; a long byte string that differs is reported by its first differing byte."""
@@ -151,18 +151,18 @@ class Vector:
         computed = hex_of(data)
         if value == computed:
             return
-        if not isinstance(value, str) or len(computed) <= 130:
+        if not isinstance(value, str) or not _HEX.match(value) or len(computed) <= 130:
             self.expect(key, computed)
-        given = bytes.fromhex(value) if _HEX.match(value) else b""
+        given = bytes.fromhex(value)
         at = next((i for i, (a, b) in enumerate(zip(given, data)) if a != b),
                   min(len(given), len(data)))
 
         def shown(b):
             return b[at : at + 8].hex() or "(end)"
 
-        raise Mismatch(f"field {self._path}{key!r} differs from the documents' {len(data)} bytes "
-                       f"at byte {at} (the vector has {len(given)} bytes; from there "
-                       f"{shown(given)}, the documents give {shown(data)})"
+        raise Mismatch(f"field {self._path}{key!r} differs from the {len(data)} bytes the checker "
+                       f"computes at byte {at} (the vector has {len(given)} bytes; from there "
+                       f"{shown(given)}, the checker {shown(data)})"
                        + (f"; {note}" if note else ""))
 
     def expect_decimal(self, key, number):
