@@ -66,11 +66,14 @@ class Vector:
 
     # Readers: each checks the field's documented form and returns its value.
 
-    def string(self, key):
+    def _typed(self, key, accept, what):
         value = self._get(key)
-        if not isinstance(value, str):
-            raise self._bad(key, "a string")
+        if not accept(value):
+            raise self._bad(key, what)
         return value
+
+    def string(self, key):
+        return self._typed(key, lambda x: isinstance(x, str), "a string")
 
     def text(self, key):
         """A text field as the bytes the library reads: its UTF-8 encoding."""
@@ -96,16 +99,11 @@ class Vector:
         return int(value)
 
     def number(self, key):
-        value = self._get(key)
-        if isinstance(value, bool) or not isinstance(value, int):
-            raise self._bad(key, "a JSON number")
-        return value
+        return self._typed(key, lambda x: isinstance(x, int) and not isinstance(x, bool),
+                           "a JSON number")
 
     def flag(self, key):
-        value = self._get(key)
-        if not isinstance(value, bool):
-            raise self._bad(key, "true or false")
-        return value
+        return self._typed(key, lambda x: isinstance(x, bool), "true or false")
 
     def name_value(self, key):
         value = self.string(key)
@@ -114,10 +112,7 @@ class Vector:
         return int(value, 16)
 
     def list(self, key):
-        value = self._get(key)
-        if not isinstance(value, list):
-            raise self._bad(key, "a list")
-        return value
+        return self._typed(key, lambda x: isinstance(x, list), "a list")
 
     def bytes_list(self, key, size):
         """A list of byte strings of `size` bytes each."""
@@ -129,9 +124,7 @@ class Vector:
         return [bytes.fromhex(item) for item in items]
 
     def object(self, key):
-        value = self._get(key)
-        if not isinstance(value, dict):
-            raise self._bad(key, "an object")
+        value = self._typed(key, lambda x: isinstance(x, dict), "an object")
         if key not in self._children:
             self._children[key] = Vector(value, f"{self._path}{key}.")
         return self._children[key]
