@@ -95,7 +95,11 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
   openssl("pkey -in plain -aes256 -passout file:pass -out pkcs8");
   openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -passout file:pass -outform DER -out pkcs8_der");
   openssl("ec -in plain -aes256 -passout file:pass -out legacy");
-  openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -iter 200001 -passout file:pass -out costly");
+  openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -iter 100001 -passout file:pass -out costly");
+  openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -iter 100000 -passout file:pass -out at_bound");
+  openssl(
+      "pkcs8 -topk8 -in plain -scrypt -scrypt_N 8192 -scrypt_r 8 -scrypt_p 2 "
+      "-passout file:pass -out scrypt_at_bound");
   openssl("pkcs8 -topk8 -in plain -scrypt -passout file:pass -out scrypt_default");
   openssl(
       "pkcs8 -topk8 -in plain -scrypt -scrypt_N 8192 -scrypt_r 8 -scrypt_p 3 "
@@ -114,12 +118,13 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
   check_refusals(empty, source(""));
   // The bounds come before any derivation, so these fail with any passphrase, quickly.
   check_refusals(
-      {{"200001 PBKDF2 iterations", contents("costly"), problem::too_costly, "200000 iterations"},
+      {{"100001 PBKDF2 iterations", contents("costly"), problem::too_costly, "100000 iterations"},
        {"scrypt with openssl's default 16 MiB", contents("scrypt_default"), problem::too_costly,
         "8 MiB"},
        {"scrypt with three lanes", contents("scrypt_slow"), problem::too_costly, "more work"}},
       source("right one"));
-  EXPECT_TRUE(kf::read(span_of(contents("pkcs8")), source("right one")).encrypted);
+  for (const char* name : {"pkcs8", "at_bound", "scrypt_at_bound"})
+    EXPECT_TRUE(kf::read(span_of(contents(name)), source("right one")).encrypted) << name;
 }
 
 // A legacy PEM header that names a cipher OpenSSL does not know here.
