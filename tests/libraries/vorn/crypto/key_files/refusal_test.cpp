@@ -127,12 +127,16 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
     EXPECT_TRUE(kf::read(span_of(contents(name)), source("right one")).encrypted) << name;
 }
 
-// A legacy PEM header that names a cipher OpenSSL does not know here.
+// Legacy PEM headers that name a cipher OpenSSL does not know, or does not offer here.
 TEST(key_files_refusal, of_a_legacy_cipher_not_read_here) {
   const std::string file =
       "-----BEGIN EC PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: NO-SUCH-CIPHER,00\n\n"
       "MAA=\n-----END EC PRIVATE KEY-----\n";
-  check_refusals({{"unknown cipher", file, problem::unsupported_encryption, "cipher"}},
+  std::string des = file;
+  des.replace(des.find("NO-SUCH-CIPHER,00"), 17, "DES-CBC,0001020304050607");
+  check_refusals({{"unknown cipher", file, problem::unsupported_encryption, "cipher"},
+                  {"a cipher of OpenSSL's legacy provider", des, problem::unsupported_encryption,
+                   "an encrypted key whose cipher (DES-CBC) is not one read here"}},
                  source("x"));
 }
 
