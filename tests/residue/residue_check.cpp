@@ -362,11 +362,8 @@ struct key_file_inputs {
   }
 };
 
-void key_file_read(kf::encoding as, kf::private_format format, bool encrypted) {
-  const key_file_inputs in;
-  const vorn::secret_buffer pass = in.passphrase();
-  const vorn::secret_buffer file =
-      kf::write_private(kf::curve::r1, in.key(), in.point, as, format, encrypted ? &pass : nullptr);
+// Reads `file`, which holds the key of `in`, while the call is watched.
+void key_file_read_watched(const key_file_inputs& in, const vorn::secret_buffer& file) {
   in.watch_all();
   alignas(kf::key) unsigned char storage[sizeof(kf::key)];
   kf::key* result = nullptr;
@@ -377,6 +374,13 @@ void key_file_read(kf::encoding as, kf::private_format format, bool encrypted) {
   if (!(result->secret == in.key()))
     std::fprintf(stderr, "residue_check: the key file read back another key\n");
   result->~key();
+}
+
+void key_file_read(kf::encoding as, kf::private_format format, bool encrypted) {
+  const key_file_inputs in;
+  const vorn::secret_buffer pass = in.passphrase();
+  key_file_read_watched(in, kf::write_private(kf::curve::r1, in.key(), in.point, as, format,
+                                              encrypted ? &pass : nullptr));
 }
 
 void key_files_read_pkcs8_pem() {
@@ -402,19 +406,12 @@ void key_files_read_legacy_encrypted() {
       reinterpret_cast<const unsigned char*>(in.passphrase_bytes.data()), 24, nullptr, nullptr);
   char* data = nullptr;
   const long length = BIO_get_mem_data(out, &data);
-  const vorn::secret_buffer file = vorn::secret_buffer::from_bytes(data, size_t(length));
+  vorn::secret_buffer file = vorn::secret_buffer::from_bytes(data, size_t(length));
   BIO_free(out);
   EVP_PKEY_free(pkey);
-  in.watch_all();
-  alignas(kf::key) unsigned char storage[sizeof(kf::key)];
-  kf::key* result = nullptr;
-  residue::watched([&] {
-    result = ::new (storage)
-        kf::key(kf::read({file.data(), file.size()}, [&] { return in.passphrase(); }));
-  });
-  if (!(result->secret == in.key()) || !result->encrypted)
-    std::fprintf(stderr, "residue_check: the legacy key file read back another key\n");
-  result->~key();
+  if (!kf::is_encrypted({file.data(), file.size()}))
+    std::fprintf(stderr, "residue_check: the legacy key file is not encrypted\n");
+  key_file_read_watched(in, file);
 }
 
 void key_file_write(kf::encoding as, kf::private_format format, bool encrypted) {

@@ -36,6 +36,11 @@ inline constexpr kf::curve both_curves[] = {kf::curve::k1, kf::curve::r1};
 
 inline const char* group_of(kf::curve c) { return kf::openssl_group_name(c); }
 
+/// The name of a test run on a (case, curve) pair: the case's name, then the curve's.
+inline const auto name_and_curve = [](const auto& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + group_of(std::get<1>(info.param));
+};
+
 inline std::span<const unsigned char> span_of(const bytes& b) { return {b.data(), b.size()}; }
 inline std::span<const unsigned char> span_of(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};

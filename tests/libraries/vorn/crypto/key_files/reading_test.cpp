@@ -113,10 +113,7 @@ TEST_P(reads_what_openssl_writes, with_the_numbers_openssl_prints) {
 INSTANTIATE_TEST_SUITE_P(openssl, reads_what_openssl_writes,
                          ::testing::Combine(::testing::ValuesIn(makers),
                                             ::testing::ValuesIn(both_curves)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  group_of(std::get<1>(info.param));
-                         });
+                         name_and_curve);
 
 // The passphrase source: never asked for a plain file, and what it throws passes through
 // read() unchanged, from before any OpenSSL call that could hold it.
