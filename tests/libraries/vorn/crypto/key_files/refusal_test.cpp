@@ -3,7 +3,6 @@
 // with a derivation that costs too much, keys whose numbers are wrong, and DER cut short or
 // with bytes after it. And the exception that says so.
 #include <openssl/err.h>
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -13,16 +12,6 @@ namespace key_files_test {
 namespace {
 
 using problem = kf::key_file_problem;
-
-/// `der` as a PEM block labelled `label`.
-std::string pem(const std::string& label, const bytes& der) {
-  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
-  b64.resize(size_t(
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), int(der.size()))));
-  std::string out = "-----BEGIN " + label + "-----\n";
-  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
-  return out + "-----END " + label + "-----\n";
-}
 
 struct case_ {
   const char* name;
