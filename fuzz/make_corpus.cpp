@@ -716,7 +716,7 @@ void key_file_seeds() {
   put(t, "refused_scrypt_memory",
       encrypted_pkcs8(
           pkcs8_der,
-          PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), fixed_salt, 16, fixed_iv, 16384, 8, 1), false));
+          PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), fixed_salt, 16, fixed_iv, 16384, 9, 1), false));
   put(t, "refused_secp384r1",
       pkcs8_of(unhex("06072a8648ce3d020106052b81040022"),
                sec1_of(bytes(48, 7), unhex("06052b81040022"), {})));

@@ -11,17 +11,18 @@
 
 namespace vorn::crypto::key_files::detail {
 
-// What a file written here costs to open: scrypt with N = 2^13 and r = 8 takes 128·r·N =
-// 8 MiB, and p = 2 lanes about 40 ms on a current machine. scrypt rather than PBKDF2,
-// because its memory makes each guess as costly on a GPU as here; no more than this, because
-// a read, of our files and of hostile ones alike, is held to 0.1 s and 10 MB.
-inline constexpr uint64_t write_scrypt_n = uint64_t(1) << 13;
+// What a file written here costs to open: scrypt with N = 2^14, r = 8 and p = 1, the
+// interactive cost of RFC 7914 and openssl's own `pkcs8 -scrypt` default, takes 128·r·N =
+// 16 MiB and about 40 ms on a current machine. scrypt rather than PBKDF2, because its memory
+// makes each guess as costly on a GPU as here; no more than this, because a read, of our
+// files and of hostile ones alike, is held to about 0.1 s and 16 MiB.
+inline constexpr uint64_t write_scrypt_n = uint64_t(1) << 14;
 inline constexpr uint64_t write_scrypt_r = 8;
-inline constexpr uint64_t write_scrypt_p = 2;
+inline constexpr uint64_t write_scrypt_p = 1;
 
 // What a read accepts, checked before anything is derived: scrypt's N·r (memory, in
-// 128-byte blocks) and N·r·p (work) no more than our own write's, and at most 100000
-// iterations of an iterated derivation (PBKDF2, PKCS#5 v1, PKCS#12): about 30 ms with
+// 128-byte blocks) and N·r·p (work) no more than our own write's, which are openssl's, and at most
+// 100000 iterations of an iterated derivation (PBKDF2, PKCS#5 v1, PKCS#12): about 30 ms with
 // HMAC-SHA-256, and up to 0.1 s with the slowest digest OpenSSL offers for it. openssl's own
 // defaults (PBKDF2, 2048 iterations) lie far below.
 inline constexpr uint64_t max_scrypt_blocks = write_scrypt_n * write_scrypt_r;

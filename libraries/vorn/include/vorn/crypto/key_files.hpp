@@ -137,7 +137,7 @@ key read(std::span<const unsigned char> file, const passphrase_source& passphras
 
 /// The private key `secret` of `which`, whose public point is `point`, as a file in
 /// `format` and `as`. With a non-empty `passphrase`, encrypted PKCS#8: AES-256-CBC under a
-/// key derived with scrypt (N = 2^13, r = 8, p = 2: 8 MiB and about 40 ms), which openssl
+/// key derived with scrypt (N = 2^14, r = 8, p = 1: 16 MiB and about 40 ms), which openssl
 /// reads. The result is secret. Throws key_file_exception invalid_key for a secret outside
 /// [1, n), a point off the curve or a pair that does not match, needs_passphrase for an empty
 /// passphrase, and unsupported_encryption for SEC1 with a passphrase (only PKCS#8 is written

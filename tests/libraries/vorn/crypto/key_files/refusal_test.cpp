@@ -86,10 +86,11 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
   openssl("ec -in plain -aes256 -passout file:pass -out legacy");
   openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -iter 100001 -passout file:pass -out costly");
   openssl("pkcs8 -topk8 -in plain -v2 aes-256-cbc -iter 100000 -passout file:pass -out at_bound");
+  // openssl's own scrypt default (N = 16384, r = 8, p = 1) is the bound.
+  openssl("pkcs8 -topk8 -in plain -scrypt -passout file:pass -out scrypt_at_bound");
   openssl(
-      "pkcs8 -topk8 -in plain -scrypt -scrypt_N 8192 -scrypt_r 8 -scrypt_p 2 "
-      "-passout file:pass -out scrypt_at_bound");
-  openssl("pkcs8 -topk8 -in plain -scrypt -passout file:pass -out scrypt_default");
+      "pkcs8 -topk8 -in plain -scrypt -scrypt_N 16384 -scrypt_r 9 -scrypt_p 1 "
+      "-passout file:pass -out scrypt_large");
   openssl(
       "pkcs8 -topk8 -in plain -scrypt -scrypt_N 8192 -scrypt_r 8 -scrypt_p 3 "
       "-passout file:pass -out scrypt_slow");
@@ -108,8 +109,7 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
   // The bounds come before any derivation, so these fail with any passphrase, quickly.
   check_refusals(
       {{"100001 PBKDF2 iterations", contents("costly"), problem::too_costly, "100000 iterations"},
-       {"scrypt with openssl's default 16 MiB", contents("scrypt_default"), problem::too_costly,
-        "8 MiB"},
+       {"scrypt with 18 MiB", contents("scrypt_large"), problem::too_costly, "16 MiB"},
        {"scrypt with three lanes", contents("scrypt_slow"), problem::too_costly, "more work"}},
       source("right one"));
   for (const char* name : {"pkcs8", "at_bound", "scrypt_at_bound"})
