@@ -12,17 +12,22 @@ def shared_secret(curve, d, Q):
 
 
 def peer_point(curve, d, peer):
-    """(refusal, the peer's point), K1's refusals in the order the documents list them."""
+    """(refusal, the peer's point), each curve's refusals in the order the documents list."""
     if curve is K1:
         if d == 0 or peer == EMPTY:
             return "empty", None
-        if d >= K1.n:
-            return "secret", None
         Q = read_compressed(K1, peer)
-        return ("point", None) if Q is None else (None, Q)
+        if Q is None:
+            return "point", None
+        return ("secret", None) if d >= K1.n else (None, Q)
     refusal, key, empty = read_public(curve, peer)
-    if refusal or empty or not 0 < d < curve.n:
-        raise Mismatch("the documents give no rule for this R1 input")
+    if refusal:
+        raise Mismatch(f"the peer key is refused when it is read ({refusal}), not by ECDH")
+    if empty:
+        return "empty", None
+    # R1 secrets not below n act as d mod n; 0 and n give the point at infinity.
+    if d % curve.n == 0:
+        return "infinity", None
     return None, read_compressed(curve, key)
 
 
@@ -34,8 +39,8 @@ def check_shared_secret(v):
         peer_secret = v.scalar("peer_secret")
         expect(compressed(public_of(curve, peer_secret)) == compressed(Q),
                "peer_public is not the public key of peer_secret")
-        secret = shared_secret(curve, d, Q)
-        expect(secret == shared_secret(curve, peer_secret, curve.base(d)),
+        secret = shared_secret(curve, d % curve.n, Q)
+        expect(secret == shared_secret(curve, peer_secret, curve.base(d % curve.n)),
                "the other side computes another secret")
         v.expect_bytes("shared_secret", secret)
 
