@@ -25,12 +25,8 @@ struct pkey_ctx_free {
 struct bn_clear_free {
   void operator()(BIGNUM* p) const { BN_clear_free(p); }
 };
-struct sig_free {
-  void operator()(ECDSA_SIG* p) const { ECDSA_SIG_free(p); }
-};
 using pkey_ptr = std::unique_ptr<EVP_PKEY, pkey_free>;
 using bn_ptr = std::unique_ptr<BIGNUM, bn_clear_free>;
-using sig_ptr = std::unique_ptr<ECDSA_SIG, sig_free>;
 
 [[noreturn]] void internal(const char* what) {
   ERR_clear_error();
@@ -137,7 +133,7 @@ decoded decode(const std::string& input, const std::string& data, form f) {
     throw input_error(input, "the key names no curve (explicit curve parameters are not taken)");
   }
   d.group.assign(group, group_length);
-  if (d.group != k1_curve::openssl_group && d.group != r1_curve::openssl_group)
+  if (d.group != "secp256k1" && d.group != "prime256v1")
     throw input_error(input, "a key of curve " + d.group +
                                  "; vorn takes secp256k1 (K1) and prime256v1 (R1) keys");
   unsigned char point[133];
@@ -155,85 +151,6 @@ decoded decode(const std::string& input, const std::string& data, form f) {
   }
   ERR_clear_error();
   return d;
-}
-
-namespace {
-
-// The DER encoding of `sig`.
-std::string encoded(const ECDSA_SIG* sig) {
-  unsigned char* out = nullptr;
-  const int length = i2d_ECDSA_SIG(sig, &out);
-  if (length <= 0) internal("encode the signature");
-  std::string der(reinterpret_cast<const char*>(out), size_t(length));
-  OPENSSL_free(out);
-  return der;
-}
-
-}  // namespace
-
-std::string der_signature(const unsigned char* r, const unsigned char* s) {
-  sig_ptr sig(ECDSA_SIG_new());
-  BIGNUM* br = BN_bin2bn(r, 32, nullptr);
-  BIGNUM* bs = BN_bin2bn(s, 32, nullptr);
-  if (!sig || !br || !bs || ECDSA_SIG_set0(sig.get(), br, bs) != 1) {
-    BN_free(br);
-    BN_free(bs);
-    internal("encode the signature");
-  }
-  return encoded(sig.get());
-}
-
-namespace {
-
-// The signature of strict DER `der`, or null when it is not one: trailing bytes and
-// encodings that differ from the canonical one are refused.
-sig_ptr parse_der(const std::string& der) {
-  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  sig_ptr sig(d2i_ECDSA_SIG(nullptr, &p, long(der.size())));
-  if (!sig || p != reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
-    ERR_clear_error();
-    return nullptr;
-  }
-  unsigned char* again = nullptr;
-  const int length = i2d_ECDSA_SIG(sig.get(), &again);
-  const bool same =
-      length > 0 && size_t(length) == der.size() && std::memcmp(again, der.data(), der.size()) == 0;
-  OPENSSL_free(again);
-  return same ? std::move(sig) : nullptr;
-}
-
-}  // namespace
-
-std::string low_s(const std::string& der, const unsigned char* order) {
-  sig_ptr sig = parse_der(der);
-  if (!sig) internal("read its own signature");
-  const BIGNUM *r = nullptr, *s = nullptr;
-  ECDSA_SIG_get0(sig.get(), &r, &s);
-  bn_ptr n(BN_bin2bn(order, 32, nullptr)), half(BN_new());
-  if (!n || !half || !BN_rshift1(half.get(), n.get())) internal("compute n / 2");
-  if (BN_cmp(s, half.get()) <= 0) return der;
-  BIGNUM* low = BN_new();
-  BIGNUM* r2 = BN_dup(r);
-  if (!low || !r2 || !BN_sub(low, n.get(), s) || ECDSA_SIG_set0(sig.get(), r2, low) != 1) {
-    BN_free(low);
-    BN_free(r2);
-    internal("compute n - s");
-  }
-  return encoded(sig.get());
-}
-
-bool verify_der(const std::string& input, const char* group, const std::string& pub65,
-                const vorn::sha256& digest, const std::string& der) {
-  if (!parse_der(der)) throw input_error(input, "not a DER signature (two integers r and s)");
-  pkey_ptr key = make_pkey(group, nullptr, pub65);
-  std::unique_ptr<EVP_PKEY_CTX, pkey_ctx_free> ctx(
-      EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
-  if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) internal("set up the verification");
-  const int result =
-      EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(der.data()), der.size(),
-                      reinterpret_cast<const unsigned char*>(digest.data()), digest.data_size());
-  ERR_clear_error();
-  return result == 1;
 }
 
 }  // namespace vorn_cli::key_files

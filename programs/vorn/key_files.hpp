@@ -3,7 +3,8 @@
 // PKCS#8 or SEC1 ("EC PRIVATE KEY"), public keys in SubjectPublicKeyInfo, PEM or DER.
 #include <string>
 
-#include "cli.hpp"
+#include "errors.hpp"
+#include "secrets.hpp"
 
 namespace vorn_cli::key_files {
 
@@ -29,14 +30,5 @@ struct decoded {
 /// Reads a key file in `f`. Throws input_error naming `input` when it holds no EC key of
 /// the form; its bytes are never repeated.
 decoded decode(const std::string& input, const std::string& data, form f);
-
-/// The DER encoding of the ECDSA signature (r, s), 32 bytes each, big-endian.
-std::string der_signature(const unsigned char* r, const unsigned char* s);
-/// `der` with s replaced by n - s when s is above n / 2, for the group order `order`.
-std::string low_s(const std::string& der, const unsigned char* order);
-/// ECDSA verification of the DER signature `der` of `digest` by the public point `pub65`
-/// of `group`. Throws input_error naming `input` when `der` is not strict DER.
-bool verify_der(const std::string& input, const char* group, const std::string& pub65,
-                const vorn::sha256& digest, const std::string& der);
 
 }  // namespace vorn_cli::key_files

@@ -62,7 +62,7 @@ done <<'TABLE'
 2|$secret\n$nonce|--commitment: is not the commitment to --value|proof sign --commitment $commitment --value 1$value
 2|$secret\n$nonce|--value: is below --min|proof sign --commitment $commitment --value $value --min 1$value
 2|$secret\n$nonce|--exp: must be from -1 to 18|proof sign --commitment $commitment --value $value --exp 19
-2|$secret|standard input line 1: this nonce does not open the proof|proof rewind --commitment $commitment $proof
+1|$secret|standard input line 1: this nonce does not open the proof|proof rewind --commitment $commitment $proof
 2|$secret\n$order|line 2: the blinding factor is not below|blind-sum --positive 1
 2|$secret|--positive: is more than the 1 blinding factors|blind-sum --positive 2
 2||--excess: not a whole number|balance --positive $commitment --excess 1.5

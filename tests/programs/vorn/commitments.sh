@@ -72,8 +72,8 @@ vorn proof sign --commitment "$c30" --value 30 --exp -1 --secret-file "$TMP/secr
 vorn proof info --json "$out"
 expect_eq "exact proof" "$out" '{"exp":-1,"mantissa":0,"min":"30","max":"30","length":74}'
 
-# A wrong nonce does not open a valid proof.
+# A wrong nonce does not open a valid proof: a well-formed check that fails.
 vorn proof rewind --commitment "$c30" "$proof" <<<"$b2"
-expect_status "rewind with another nonce" 2
+expect_status "rewind with another nonce" 1
 
 finish

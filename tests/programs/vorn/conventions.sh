@@ -81,7 +81,7 @@ vorn hash sha512 <<<x
 expect_status "0: hash sha512" 0
 OPENSSL_CONF=$TMP/null.cnf vorn hash sha512 <<<x
 expect_status "3: an internal error" 3
-expect_eq "3 says so" "$err" "vorn: hash: internal error: OpenSSL has no SHA512"
+expect_eq "3 says so" "$err" "vorn: hash: internal error: OpenSSL failed to fetch the digest"
 
 # Boundaries of the readers.
 vorn commit --value 18446744073709551615 <<<"$secret"
