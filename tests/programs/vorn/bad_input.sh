@@ -67,8 +67,29 @@ done <<'TABLE'
 2|$secret|--positive: is more than the 1 blinding factors|blind-sum --positive 2
 2||--excess: not a whole number|balance --positive $commitment --excess 1.5
 2||^vorn: frob: unknown command|frob
+2||^vorn: sign: unknown option \(not repeated|sign --$secret
+2||^vorn: sign: unknown option \(not repeated|sign --${secret^^}=1
+2||^vorn: sign: unknown option \(not repeated|sign --PVT_K1_abcdef
+2||^vorn: sign: unknown option \(not repeated|sign --frob$'\e'
+2|$order|^vorn: commit: standard input line 1: the blinding factor is not below the secp256k1 group order$|commit --value 1
+2|$order\n$nonce|^vorn: proof sign: standard input line 1: the blinding factor is not below the secp256k1 group order$|proof sign --commitment $commitment --value 1
+2|$secret|^vorn: key new: --out: cannot create \\x1b\[31m/x: No such file or directory$|key new --out $'\e[31m/x'
+2||^vorn: key export: --passphrase: passphrases are not taken on the command line|key export --format pem --passphrase=hunter2
+2||^vorn: key import: --passin: passphrases are not taken|key import --passin pass:hunter2
 2||^vorn: key: a command is required|key
 TABLE
+
+# JSON errors are JSON whatever the input held, and hold no secret.
+for args in "sign --$secret --json" "key new --json --out $'\xff\e/x'" "commit --json --value 1"; do
+  eval "argv=($args)"
+  vorn "${argv[@]}" <<<"$order"
+  if printf '%s' "$err" | python3 -c 'import json, sys; json.loads(sys.stdin.read())'; then ok; else
+    bad "vorn $args: not JSON: $err"
+  fi
+  if printf '%s' "$err" | grep -qiE "$secret|"$'\e'; then bad "vorn $args: repeats it: $err"; else ok; fi
+done
+vorn commit --json --value 1 <<<"$order"
+expect_eq "a blind's error names its line" "$err" '{"error":"the blinding factor is not below the secp256k1 group order","exit":2,"command":"commit","input":"standard input line 1"}'
 
 # Commands whose output is not a secret never print the one they read.
 for args in "key public" "key child --offset $digest" "sign --digest $digest" \
