@@ -10,6 +10,7 @@ commitment=$(echo $secret | "$VORN" commit --value $value)
 proof=$(printf '%s\n%s\n' $secret $nonce | "$VORN" proof sign --commitment $commitment --value $value)
 k1_sig=$(echo $secret | "$VORN" sign --digest $digest)
 printf '%s' "${proof:0:200}" >"$TMP/truncated.hex"
+printf 'xyz' >"$TMP/short.sig"
 order=fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141
 
 # STATUS | STANDARD INPUT (\n between lines) | WHAT STDERR SAYS (a grep -E pattern) | ARGUMENTS
@@ -51,6 +52,11 @@ done <<'TABLE'
 2|$secret|--low-s: applies to --der signatures|sign --low-s --digest $digest
 2||--signature: a compact signature is 65 bytes|recover --digest $digest --signature ${k1_sig:0:128}
 2||--signature: header byte 26 |recover --digest $digest --signature 1a${k1_sig:2}
+2||--signature-file: the signature is empty|verify --public $K1_PUB5 --digest $digest --signature-file /dev/null
+2||--signature-file: a compact signature is 65 bytes \(130 hex digits\), got 3 bytes|recover --digest $digest --signature-file $TMP/short.sig
+2||--signature-file: cannot open it: No such file|verify --public $K1_PUB5 --digest $digest --signature-file $TMP/missing
+2||--signature: cannot be given with --signature-file|verify --public $K1_PUB5 --digest $digest --signature 00 --signature-file $TMP/short.sig
+2||--signature: give --signature HEX or --signature-file PATH|verify --public $K1_PUB5 --digest $digest
 2||--signature: not a DER signature|verify --public $K1_PUB5 --digest $digest --signature 300602010102010100
 2||PROOF: not a well-formed range proof \(100 bytes\)|proof verify --commitment $commitment ${proof:0:200}
 2||PROOF: not a well-formed range proof|proof info $TMP/truncated.hex
