@@ -204,11 +204,11 @@ std::string exit_status_text() {
 // Options under which users tend to pass a secret or a passphrase. They are refused before
 // parsing, so that not even a parse error can repeat the value.
 const std::set<std::string> secret_options = {
-    "--secret", "--secrets",    "--key",   "--private",  "--private-key",     "--privkey",
-    "--priv",   "--seed",       "--blind", "--blinding", "--blinding-factor", "--blind-factor",
-    "--nonce",  "--secret-key", "--sk"};
+    "--secret",          "--secrets",      "--key",   "--private",    "--private-key",
+    "--privkey",         "--priv",         "--seed",  "--blind",      "--blinding",
+    "--blinding-factor", "--blind-factor", "--nonce", "--secret-key", "--sk"};
 const std::set<std::string> passphrase_options_refused = {"--password", "--passphrase", "--pass",
-                                                          "--passin", "--passout", "--pw"};
+                                                          "--passin",   "--passout",    "--pw"};
 
 // A word of the command line that may be shown in an error: an option's name or a short
 // word of letters, never a number or anything shaped like a secret, which may be a secret
@@ -246,7 +246,8 @@ std::pair<std::string, std::string> reworded(const CLI::ParseError& e, bool grou
   const std::string m = e.what();
   const std::string first = shown(m.substr(0, m.find_first_of(" :")));
   if (dynamic_cast<const CLI::RequiredError*>(&e)) {
-    if (m.find("subcommand") != std::string::npos) return {"", "a command is required; see " + help};
+    if (m.find("subcommand") != std::string::npos)
+      return {"", "a command is required; see " + help};
     return {first, "is required; see " + help};
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
@@ -286,7 +287,7 @@ std::string command_before(int argc, char** argv, int option) {
 }  // namespace
 
 void build_app(CLI::App& app, context& ctx, args& a, parse_state& state) {
-  app.footer(std::string(top_footer) + "\n" + exit_status_text());
+  app.footer(std::string(top_footer) + "\n\n" + exit_status_text());
   // Subcommands copy the formatter when they are added, so these words hold for every help;
   // each subcommand is put in the group "Commands".
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");

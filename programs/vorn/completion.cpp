@@ -62,7 +62,8 @@ int main() {
     std::string words;
     for (const CLI::App* sub : n.app->get_subcommands([](const CLI::App*) { return true; }))
       words += (words.empty() ? "" : " ") + sub->get_name();
-    if (!words.empty()) out += "    " + shell_quoted(n.path) + ") echo " + shell_quoted(words) + " ;;\n";
+    if (!words.empty())
+      out += "    " + shell_quoted(n.path) + ") echo " + shell_quoted(words) + " ;;\n";
   }
   out += "  esac\n}\n";
 
@@ -84,9 +85,11 @@ int main() {
     for (const CLI::Option* o : n.app->get_options()) {
       if (!o->nonpositional() || o->get_expected_max() == 0) continue;
       for (const std::string& l : o->get_lnames())
-        out += "    " + shell_quoted(n.path + "|--" + l) + ") echo " + shell_quoted(kind_of(o)) + " ;;\n";
+        out += "    " + shell_quoted(n.path + "|--" + l) + ") echo " + shell_quoted(kind_of(o)) +
+               " ;;\n";
       for (const std::string& s : o->get_snames())
-        out += "    " + shell_quoted(n.path + "|-" + s) + ") echo " + shell_quoted(kind_of(o)) + " ;;\n";
+        out += "    " + shell_quoted(n.path + "|-" + s) + ") echo " + shell_quoted(kind_of(o)) +
+               " ;;\n";
     }
   out += "  esac\n}\n";
 

@@ -82,9 +82,9 @@ void context::emit_result(std::initializer_list<field> fields,
 }
 
 int context::fail(int exit, const std::string& input, const std::string& why) const {
-  const bool withheld = (_secrets && (_secrets->mentions_secret(input) ||
-                                      _secrets->mentions_secret(why))) ||
-                        mentions_withheld_word(input) || mentions_withheld_word(why);
+  const bool withheld =
+      (_secrets && (_secrets->mentions_secret(input) || _secrets->mentions_secret(why))) ||
+      mentions_withheld_word(input) || mentions_withheld_word(why);
   const std::string input_text = withheld ? "" : printable(input);
   const std::string why_text =
       withheld ? "the message is withheld: it names a secret input" : printable(why);

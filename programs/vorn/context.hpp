@@ -45,9 +45,9 @@ class context {
   /// that file (mode 600 when `holds_secret`, see write_output) and, under --json, the
   /// fields that are not secret and "out" to standard output. What holds a secret is built
   /// in one secret buffer, written and wiped.
-  void emit_result(std::initializer_list<field> fields, std::initializer_list<std::string_view> text,
-                   const std::string& out = "", bool force = false,
-                   bool holds_secret = false) const;
+  void emit_result(std::initializer_list<field> fields,
+                   std::initializer_list<std::string_view> text, const std::string& out = "",
+                   bool force = false, bool holds_secret = false) const;
   /// Writes one error line (or one JSON object) on standard error, naming `input` and saying
   /// `why`, with control bytes escaped and never a secret; returns `exit`.
   int fail(int exit, const std::string& input, const std::string& why) const;

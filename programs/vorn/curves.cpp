@@ -9,8 +9,8 @@ namespace vorn_cli {
 
 template <typename C>
 typename C::public_key public_from_bytes(const std::string& input, std::string_view bytes) {
-  const std::string not_point = std::string("not a point of ") + C::title + "; is it " +
-                                other_curve<C>::key_phrase + "?";
+  const std::string not_point =
+      std::string("not a point of ") + C::title + "; is it " + other_curve<C>::key_phrase + "?";
   if (bytes.size() != 33 && bytes.size() != 65)
     throw input_error(input, "a public key is 33 or 65 bytes, got " + std::to_string(bytes.size()));
   try {
@@ -58,7 +58,8 @@ namespace {
 bool is_key_text(const std::string& value) {
   static constexpr std::string_view alphabet =
       "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
-  return !value.empty() && value.size() <= 64 && value.find_first_not_of(alphabet) == std::string::npos;
+  return !value.empty() && value.size() <= 64 &&
+         value.find_first_not_of(alphabet) == std::string::npos;
 }
 
 }  // namespace
@@ -77,10 +78,10 @@ point65 point_of(const typename C::public_key& k) {
   return out;
 }
 
-#define VORN_CLI_CURVE(C)                                                                    \
-  template C::public_key public_from_bytes<C>(const std::string&, std::string_view);          \
-  template C::public_key parse_public_text<C>(const std::string&, const std::string&);        \
-  template C::public_key parse_public<C>(const std::string&, const std::string&);             \
+#define VORN_CLI_CURVE(C)                                                              \
+  template C::public_key public_from_bytes<C>(const std::string&, std::string_view);   \
+  template C::public_key parse_public_text<C>(const std::string&, const std::string&); \
+  template C::public_key parse_public<C>(const std::string&, const std::string&);      \
   template point65 point_of<C>(const C::public_key&);
 VORN_CLI_CURVE(k1_curve)
 VORN_CLI_CURVE(r1_curve)

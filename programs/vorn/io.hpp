@@ -21,7 +21,8 @@ void warn_if_readable_by_others(int fd, const std::string& input, const std::str
 /// Reads `fd` to its end, handing each chunk to `sink`, and closes it unless it is standard
 /// input, on every way out. The chunk buffer is wiped, since it may hold a secret. Throws
 /// input_error naming `input` when a read fails.
-void read_fd(int fd, const std::string& input, const std::function<void(const char*, size_t)>& sink);
+void read_fd(int fd, const std::string& input,
+             const std::function<void(const char*, size_t)>& sink);
 /// read_fd of the file `path`, or of standard input for "-".
 void read_stream(const std::string& input, const std::string& path,
                  const std::function<void(const char*, size_t)>& sink);

@@ -28,10 +28,10 @@ key_file read_key_file(const std::string& input, std::span<const unsigned char> 
 
 vorn::secret_buffer private_key_file(curve_id which, const secret32& secret, const point65& point,
                                      bool pem, bool sec1, const vorn::secret_buffer*) {
-  std::string out = key_files::encode_private(
-      which == curve_id::k1 ? "secp256k1" : "prime256v1", secret,
-      std::string(reinterpret_cast<const char*>(point.data), 65),
-      pem ? key_files::form::pem : key_files::form::der, sec1);
+  std::string out =
+      key_files::encode_private(which == curve_id::k1 ? "secp256k1" : "prime256v1", secret,
+                                std::string(reinterpret_cast<const char*>(point.data), 65),
+                                pem ? key_files::form::pem : key_files::form::der, sec1);
   auto b = vorn::secret_buffer::from_bytes(out.data(), out.size());
   vorn::secure_wipe(out.data(), out.size());
   return b;

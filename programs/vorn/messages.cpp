@@ -40,8 +40,7 @@ bool holds_number(std::string_view text, std::string_view number) {
   for (size_t at = text.find(number); at != std::string_view::npos;
        at = text.find(number, at + 1)) {
     const size_t end = at + number.size();
-    if ((at == 0 || !digit(text[at - 1])) && (end == text.size() || !digit(text[end])))
-      return true;
+    if ((at == 0 || !digit(text[at - 1])) && (end == text.size() || !digit(text[end]))) return true;
   }
   return false;
 }
@@ -55,7 +54,8 @@ std::string printable(std::string_view text) {
     const size_t n = shown_length(text);
     if (n == 0) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(static_cast<unsigned char>(text[0])));
+      std::snprintf(escaped, sizeof escaped, "\\x%02x",
+                    unsigned(static_cast<unsigned char>(text[0])));
       out += escaped;
       text.remove_prefix(1);
     } else {

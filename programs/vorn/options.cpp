@@ -44,9 +44,8 @@ std::string listed(std::span<const char* const> values) {
 }
 
 void add_curve_option(CLI::App& app, args& a) {
-  takes_one_of(
-      app.add_option("--curve", a.curve, "k1 (secp256k1, the default) or r1 (NIST P-256)"),
-      curve_names)
+  takes_one_of(app.add_option("--curve", a.curve, "k1 (secp256k1, the default) or r1 (NIST P-256)"),
+               curve_names)
       ->type_name("CURVE");
 }
 

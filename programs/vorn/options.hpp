@@ -39,25 +39,25 @@ struct args {
   bool low_s = false;          ///< sign --low-s
 
   // Commitments and range proofs.
-  std::string value;            ///< --value: the committed value
-  std::string range_min = "0";  ///< proof sign --min
-  std::string exponent = "0";   ///< proof sign --exp
+  std::string value;                ///< --value: the committed value
+  std::string range_min = "0";      ///< proof sign --min
+  std::string exponent = "0";       ///< proof sign --exp
   std::string mantissa_bits = "0";  ///< proof sign --bits
-  std::string commitment;       ///< --commitment
-  std::string proof;            ///< PROOF: hex, a file, or '-'
-  std::string positive_count;   ///< blind-sum --positive K
+  std::string commitment;           ///< --commitment
+  std::string proof;                ///< PROOF: hex, a file, or '-'
+  std::string positive_count;       ///< blind-sum --positive K
   std::vector<std::string> positive_commitments, negative_commitments;  ///< balance
-  std::string excess = "0";     ///< balance --excess
+  std::string excess = "0";                                             ///< balance --excess
 
   // Amounts, names, hashes, base58.
   std::string left_operand, operator_text, right_operand;  ///< amount A OP B
-  std::string name_or_value;    ///< name TEXT
-  std::string algorithm;        ///< hash ALGORITHM
-  std::string input_file = "-";  ///< hash FILE, base58 encode FILE
-  std::string hex_bytes;        ///< base58 encode --hex
+  std::string name_or_value;                               ///< name TEXT
+  std::string algorithm;                                   ///< hash ALGORITHM
+  std::string input_file = "-";                            ///< hash FILE, base58 encode FILE
+  std::string hex_bytes;                                   ///< base58 encode --hex
   CLI::Option* hex_option = nullptr;
-  std::string base58_text;      ///< base58 decode TEXT
-  bool raw = false;             ///< base58 decode --raw
+  std::string base58_text;  ///< base58 decode TEXT
+  bool raw = false;         ///< base58 decode --raw
 };
 
 /// How an option's value (or an argument) completes on the command line.

@@ -190,8 +190,7 @@ secret_source::line secret_source::next(const std::string& what) {
   const span at = _lines[_next++];
   line s;
   s.where = where(at.number);
-  const std::string_view text(reinterpret_cast<const char*>(_buffer.data()) + at.offset,
-                              at.length);
+  const std::string_view text(reinterpret_cast<const char*>(_buffer.data()) + at.offset, at.length);
   if (!decode_secret_hex(text, s.value)) {
     throw input_error(s.where, "the " + what + " is not 64 hex digits (" +
                                    std::to_string(at.length) + " characters)");
@@ -209,8 +208,8 @@ bool secret_source::mentions_secret(std::string_view text) const noexcept {
     if (_lines[i].length < 8) continue;
     const std::string_view needle(reinterpret_cast<const char*>(_buffer.data()) + _lines[i].offset,
                                   _lines[i].length);
-    found |= std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) !=
-             text.end();
+    found |=
+        std::search(text.begin(), text.end(), needle.begin(), needle.end(), same) != text.end();
   }
   return found;
 }
@@ -246,8 +245,8 @@ vorn::secret_buffer passphrase_from_file(const std::string& path) {
 vorn::secret_buffer passphrase_from_variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (!value)
-    throw input_error("--passphrase-env", "the environment variable " + printable(name) +
-                                              " is not set");
+    throw input_error("--passphrase-env",
+                      "the environment variable " + printable(name) + " is not set");
   const size_t n = std::strlen(value);
   if (n > max_passphrase)
     throw input_error("--passphrase-env", "the passphrase is longer than 1024 bytes");

@@ -39,7 +39,8 @@ std::string encoded(const ECDSA_SIG* sig) {
 ECDSA_SIG* parse_der(std::string_view der) {
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
   vorn::ecdsa_sig sig(d2i_ECDSA_SIG(nullptr, &p, long(der.size())));
-  const bool whole = sig.obj && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size();
+  const bool whole =
+      sig.obj && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size();
   ERR_clear_error();
   if (!whole || encoded(sig) != der) return nullptr;
   return sig.release();
@@ -47,8 +48,7 @@ ECDSA_SIG* parse_der(std::string_view der) {
 
 }  // namespace
 
-signature_bytes read_signature(const std::string& input, std::string_view content,
-                               bool from_file) {
+signature_bytes read_signature(const std::string& input, std::string_view content, bool from_file) {
   std::string bytes;
   if (from_file) {
     const size_t b = content.find_first_not_of(" \t\r\n");
@@ -111,7 +111,8 @@ bool verify_der(const char* group, const vorn::array<unsigned char, 65>& point,
                 const vorn::sha256& digest, const std::string& der) {
   vorn::ossl_param_bld bld(OSSL_PARAM_BLD_new());
   if (!bld.obj || !OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, group, 0) ||
-      !OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point.data, sizeof point.data))
+      !OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, point.data,
+                                        sizeof point.data))
     openssl_failed("hold the key");
   vorn::ossl_params params(OSSL_PARAM_BLD_to_param(bld));
   vorn::evp_pkey_ctx make(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));

@@ -21,8 +21,7 @@ struct signature_bytes {
 /// of a --signature-file, which holds it in binary or as hex text (white space around it is
 /// dropped). Throws input_error naming `input` for text that is not hex and for an empty
 /// signature.
-signature_bytes read_signature(const std::string& input, std::string_view content,
-                               bool from_file);
+signature_bytes read_signature(const std::string& input, std::string_view content, bool from_file);
 
 /// A compact signature: 65 bytes with a header in 27..34. Throws input_error naming `input`.
 vorn::ecc::compact_signature parse_compact(const std::string& input, const std::string& bytes);
