@@ -98,7 +98,8 @@ std::string low_s(const std::string& der, const unsigned char* order) {
   ECDSA_SIG_get0(sig, &r, &s);
   vorn::ssl_bignum n(BN_bin2bn(order, 32, nullptr)), half;
   if (!n.obj || !half.obj || !BN_rshift1(half, n)) openssl_failed("compute n / 2");
-  if (BN_cmp(s, half) <= 0) return der;
+  // s above n is no signature of the curve: there is nothing to normalize.
+  if (BN_cmp(s, half) <= 0 || BN_cmp(s, n) >= 0) return der;
   vorn::ssl_bignum low, r_copy(BN_dup(r));
   if (!low.obj || !r_copy.obj || !BN_sub(low, n, s) || ECDSA_SIG_set0(sig, r_copy, low) != 1)
     openssl_failed("compute n - s");

@@ -32,8 +32,9 @@ bool is_strict_der(std::string_view der);
 
 /// The DER encoding of the ECDSA signature (r, s), 32 bytes each, big-endian.
 std::string der_signature(const unsigned char* r, const unsigned char* s);
-/// `der` with s replaced by n - s when s is above n / 2, for the group order `order`
-/// (32 bytes, big-endian).
+/// `der` with s replaced by n - s when s lies above n / 2 and below n, for the group order
+/// `order` (32 bytes, big-endian); otherwise `der` itself. Throws std::runtime_error when
+/// OpenSSL fails or `der` is not strict DER.
 std::string low_s(const std::string& der, const unsigned char* order);
 /// ECDSA verification of the strict DER signature `der` of `digest` by the public point
 /// `point` (65 bytes) of OpenSSL's group `group`.
