@@ -9,9 +9,17 @@
 preload=${2:?the residue library}
 cd "$TMP"
 
-# COMMAND|OPENSSL CALL|WHY IT IS OPENSSL'S: the leftovers accepted, and the call that leaves
-# each. Nothing else is.
+# CASES|LIBCRYPTO CALL|WHY: the leftovers accepted, the libcrypto function the binary had
+# called when the block was freed, and why it is OpenSSL's own. CASES is a pattern of the
+# case names. Nothing else is accepted.
 accepted=$(cat <<'TABLE'
+*key import*|OSSL_DECODER_from_data|OpenSSL's decoders copy the key's DER, and the secret number they read from it, into blocks they free uncleared
+*key export*|OSSL_ENCODER_to_bio|OpenSSL's encoders export the secret number into a block they free uncleared
+*key import*|EVP_PKEY_pairwise_check|freed by OpenSSL inside the pair check of the key the decoder made
+*key import*|EC_GROUP_new_by_curve_name_ex|freed by OpenSSL inside the curve group's construction, from blocks that malloc hands out again uncleared after the decoder freed them
+*key import*|EC_GROUP_free|freed by OpenSSL with the curve group, from blocks that malloc handed out again uncleared after the decoder freed them
+*key export*--encrypt|RAND_bytes_ex|freed by OpenSSL while it draws the salt and IV, from blocks that malloc hands out again uncleared after the encoder freed them
+*key export*--encrypt|PKCS5_pbe2_set_scrypt|freed by OpenSSL while it sets up the key derivation, from blocks that malloc hands out again uncleared after the encoder freed them
 r1 shared|ECDH_compute_key|the P-256 multiplication of the peer's point copies the scalar into a block it allocates and frees uncleared, as the library's residue check lists for get_shared_secret
 TABLE
 )
@@ -19,7 +27,7 @@ TABLE
 # watched NAME WATCH ARGS...: runs vorn ARGS with standard input from ./input, watching the
 # secrets of WATCH ("name=hex;..."); every finding fails but those of $accepted for NAME.
 watched() {
-  local name=$1 watch=$2 secret form call freer size why
+  local name=$1 watch=$2 secret form call freer size why cases listed reason
   shift 2
   rm -f report
   VORN_RESIDUE_WATCH=$watch VORN_RESIDUE_REPORT=$TMP/report LD_PRELOAD=$preload \
@@ -28,10 +36,14 @@ watched() {
   expect_eq "$name runs" "$status: $(cat stderr)" "0: "
   [ -e report ] || { ok; return; }
   while IFS='|' read -r secret form call freer size; do
-    why=$(printf '%s\n' "$accepted" | awk -F'|' -v n="$name" -v c="$call" '$1 == n && $2 == c {print $3}')
+    why=""
+    while IFS='|' read -r cases listed reason; do
+      # shellcheck disable=SC2053
+      [[ $name == $cases && $call == "$listed" ]] && why=$reason
+    done <<<"$accepted"
     if [[ $freer == *libcrypto* ]] && [ -n "$why" ]; then
       ok
-      echo "accepted: $name: $secret ($form) in a block of $size bytes freed by $freer during $call: $why"
+      echo "accepted: $name: $secret ($form) in a block of $size bytes freed by libcrypto during $call: $why"
     else
       bad "$name: $secret ($form) in a freed block of $size bytes, freed by $freer during $call"
     fi
@@ -66,6 +78,36 @@ for curve in k1 r1; do
   watched "$curve key seed" "seed=$secret;key=$derived" key seed --curve $curve --offset $digest --out seed.$curve
   cp key input
   watched "$curve key import (text)" "key=$secret" key import --curve $curve --out text.$curve
+done
+
+# Key files, plain and encrypted, written and read; openssl's own files read.
+pass='hunter2 hunter2 hunter22'
+printf '%s\n' "$pass" >passphrase
+watch_pass="passphrase=$(printf '%s' "$pass" | xxd -p | tr -d '\n')"
+for curve in k1 r1; do
+  group=$([ $curve == k1 ] && echo secp256k1 || echo prime256v1)
+  echo $secret >input
+  for form in pem der; do
+    for type in pkcs8 sec1; do
+      echo $secret >input
+      watched "$curve key export $form $type" "key=$secret" key export --curve $curve --format $form \
+        --type $type --out $curve.$type.$form
+      cp $curve.$type.$form input
+      watched "$curve key import $form $type" "key=$secret" key import
+    done
+    echo $secret >input
+    watched "$curve key export $form --encrypt" "key=$secret;$watch_pass" key export --curve $curve \
+      --format $form --encrypt --passphrase-file passphrase --out $curve.encrypted.$form
+    watched "$curve key import $form encrypted" "key=$secret;$watch_pass" key import \
+      $curve.encrypted.$form --passphrase-file passphrase
+  done
+  openssl pkey -in $curve.pkcs8.pem -pubout -out $curve.pub
+  openssl ec -in $curve.pkcs8.pem -aes256 -passout file:passphrase -out $curve.legacy.pem 2>/dev/null
+  watched "$curve key import legacy encrypted" "key=$secret;$watch_pass" key import \
+    $curve.legacy.pem --passphrase-file passphrase
+  openssl ecparam -name $group -genkey -out $curve.ecparam.pem
+  watched "$curve key import ecparam" "key=$("$VORN" key import $curve.ecparam.pem | head -1)" \
+    key import $curve.ecparam.pem
 done
 
 echo $secret >input

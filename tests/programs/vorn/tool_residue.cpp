@@ -1,37 +1,33 @@
 // The residue check's allocator, loaded into a run of the `vorn` binary (LD_PRELOAD): every
 // block freed from start-up to exit is scanned for the secrets the environment names, and
-// what is found is written to a report for residue.sh to judge. OpenSSL's entry points that
-// the tool calls are interposed too, only to note which of them was running when a block
+// what is found is written to a report for residue.sh to judge. libcrypto's own frees are
+// interposed too, only to note which libcrypto function the binary had called when a block
 // was freed, so that a leftover of OpenSSL's is listed with the call that leaves it.
 //
 // VORN_RESIDUE_WATCH  "name=HEX;name=#DECIMAL;...": secrets of 8 to 64 bytes (a multiple
 //                     of 8) in hex, and committed values
-// VORN_RESIDUE_REPORT the file the findings are appended to, one a line:
-//                     secret|form|OpenSSL call in progress or -|what freed the block|size
-#define OPENSSL_SUPPRESS_DEPRECATED
+// VORN_RESIDUE_REPORT the file the findings are appended to, one a line: secret|form|the
+//                     libcrypto call in progress, or -|what freed the block|its size
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <openssl/bn.h>
-#include <openssl/decoder.h>
-#include <openssl/ec.h>
-#include <openssl/ecdh.h>
-#include <openssl/ecdsa.h>
-#include <openssl/encoder.h>
-#include <openssl/evp.h>
 
 #include "residue.hpp"
 
 namespace {
 
 char watch_text[4096];
+const char* const self_name = "libvorn_tool_residue.so";
 char report_path[1024];
-int depth = 0;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -57,13 +53,37 @@ void watch_all() {
       unsigned char bytes[64];
       const size_t n = std::strlen(value) / 2;
       for (size_t i = 0; i < n && i < sizeof bytes; ++i)
-        bytes[i] = static_cast<unsigned char>(hex_value(value[2 * i]) << 4 | hex_value(value[2 * i + 1]));
+        bytes[i] =
+            static_cast<unsigned char>(hex_value(value[2 * i]) << 4 | hex_value(value[2 * i + 1]));
       residue::watch_secret(name, bytes, n);
       std::memset(bytes, 0, sizeof bytes);
     }
     if (!end) return;
     p = end + 1;
   }
+}
+
+// Where libcrypto and this library lie in memory, found once: telling a frame's object by
+// its address is cheap, and CRYPTO_free runs thousands of times in one run.
+struct span {
+  uintptr_t lo = 0, hi = 0;
+  bool holds(const void* p) const { return uintptr_t(p) >= lo && uintptr_t(p) < hi; }
+};
+span crypto_span, self_span;
+
+int note_object(dl_phdr_info* info, size_t, void*) {
+  span* s = std::strstr(info->dlpi_name, "libcrypto") ? &crypto_span
+            : std::strstr(info->dlpi_name, self_name) ? &self_span
+                                                      : nullptr;
+  if (!s) return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    const uintptr_t lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
+    if (!s->lo || lo < s->lo) s->lo = lo;
+    if (hi > s->hi) s->hi = hi;
+  }
+  return 0;
 }
 
 void report() {
@@ -76,13 +96,23 @@ void report() {
     Dl_info info{};
     const char* lib = "unknown code";
     const char* symbol = "";
+    size_t offset = 0;
     if (f[i].caller && dladdr(f[i].caller, &info) && info.dli_fname) {
-      lib = std::strrchr(info.dli_fname, '/') ? std::strrchr(info.dli_fname, '/') + 1 : info.dli_fname;
+      lib = std::strrchr(info.dli_fname, '/') ? std::strrchr(info.dli_fname, '/') + 1
+                                              : info.dli_fname;
       symbol = info.dli_sname ? info.dli_sname : "";
+      offset =
+          size_t(static_cast<const char*>(f[i].caller) - static_cast<const char*>(info.dli_fbase));
+    }
+    // CRYPTO_free ends in a tail call of free(), which then returns into its wrapper here.
+    if (std::strcmp(lib, self_name) == 0) {
+      lib = "libcrypto.so.3";
+      symbol = "CRYPTO_free";
     }
     char line[1024];
-    const int n = std::snprintf(line, sizeof line, "%s|%s|%s|%s %s|%zu\n", f[i].secret, f[i].form,
-                                f[i].under ? f[i].under : "-", symbol, lib, f[i].block_size);
+    const int n =
+        std::snprintf(line, sizeof line, "%s|%s|%s|%s %s+0x%zx|%zu\n", f[i].secret, f[i].form,
+                      f[i].under ? f[i].under : "-", symbol, lib, offset, f[i].block_size);
     if (n > 0) (void)!write(fd, line, size_t(n) < sizeof line ? size_t(n) : sizeof line - 1);
   }
   if (residue::state::overflowed) (void)!write(fd, "overflow|||-|0\n", 15);
@@ -95,6 +125,10 @@ void report() {
   if (!watch || !path || std::strlen(watch) >= sizeof watch_text ||
       std::strlen(path) >= sizeof report_path)
     return;
+  // The unwinder loads on its first use; that allocates, so it happens before the watch.
+  void* frame[1];
+  (void)backtrace(frame, 1);
+  dl_iterate_phdr(note_object, nullptr);
   std::strcpy(watch_text, watch);
   std::strcpy(report_path, path);
   watch_all();
@@ -104,64 +138,72 @@ void report() {
   residue::state::watching = true;
 }
 
-// The OpenSSL call in progress, the outermost one the tool made, for the report.
+// Every block libcrypto frees goes through CRYPTO_free (or its clearing and reallocating
+// kin), also from inside libcrypto, whose calls to its own exported functions can be
+// interposed. While one runs, the call in progress is the libcrypto function that the
+// binary called: the stack is walked up to the first frame outside libcrypto, and the frame
+// below it is that function's. A block that the binary hands to CRYPTO_free itself is named
+// so, and is the binary's doing, not OpenSSL's.
+const char* outermost_openssl_call() {
+  void* frames[96];
+  const int n = backtrace(frames, 96);
+  void* below = nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (self_span.holds(frames[i])) continue;  // this file's own frames
+    if (!crypto_span.holds(frames[i])) break;
+    below = frames[i];
+  }
+  if (!below) return "CRYPTO_free, called by the program itself";
+  Dl_info info{};
+  return dladdr(below, &info) && info.dli_sname ? info.dli_sname : "a function of libcrypto";
+}
+
+// Whether the block at `p` holds the first 8 bytes of any watched piece: asked before the
+// stack is walked, which is slow, so that it is walked only for the blocks that the
+// allocator is about to report.
+bool may_hold_a_secret(const void* p) {
+  if (!p) return false;
+  const auto* b = static_cast<const unsigned char*>(p);
+  const size_t n = malloc_usable_size(const_cast<void*>(p));
+  const residue::needle* first = residue::state::needles;
+  const residue::needle* last = first + residue::state::needle_count;
+  for (size_t i = 0; i + 8 <= n; ++i) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);  // little-endian, as the needles' heads are
+    const residue::needle* at = std::lower_bound(
+        first, last, w, [](const residue::needle& x, uint64_t v) { return x.head < v; });
+    if (at != last && at->head == w) return true;
+  }
+  return false;
+}
+
 template <typename Tag, typename R, typename... A>
-R through(A... args) {
+R through(void* block, A... args) {
   static const auto real = reinterpret_cast<R (*)(A...)>(dlsym(RTLD_NEXT, Tag::name));
-  if (depth++ == 0) residue::state::current_call = Tag::name;
+  const char* outer = residue::state::current_call;
+  if (residue::state::watching && may_hold_a_secret(block))
+    residue::state::current_call = outermost_openssl_call();
   struct leave {
-    ~leave() {
-      if (--depth == 0) residue::state::current_call = nullptr;
-    }
-  } on_return;
+    const char* outer;
+    ~leave() { residue::state::current_call = outer; }
+  } on_return{outer};
   return real(args...);
 }
 
 }  // namespace
 
-#define TOOL_OPENSSL(ret, fn, params, ...)                         \
-  namespace {                                                      \
-  struct fn##_tag {                                                \
-    static constexpr const char* name = #fn;                       \
-  };                                                               \
-  }                                                                \
-  extern "C" ret fn params { return through<fn##_tag, ret>(__VA_ARGS__); }
+#define TOOL_OPENSSL(ret, fn, params, ...)   \
+  namespace {                                \
+  struct fn##_tag {                          \
+    static constexpr const char* name = #fn; \
+  };                                         \
+  }                                          \
+  extern "C" ret fn params { return through<fn##_tag, ret>(p, __VA_ARGS__); }
 
-TOOL_OPENSSL(int, OSSL_DECODER_from_data,
-             (OSSL_DECODER_CTX * ctx, const unsigned char** data, size_t* len), ctx, data, len)
-TOOL_OPENSSL(int, OSSL_ENCODER_to_data, (OSSL_ENCODER_CTX * ctx, unsigned char** data, size_t* len),
-             ctx, data, len)
-TOOL_OPENSSL(void, OSSL_DECODER_CTX_free, (OSSL_DECODER_CTX * ctx), ctx)
-TOOL_OPENSSL(void, OSSL_ENCODER_CTX_free, (OSSL_ENCODER_CTX * ctx), ctx)
-TOOL_OPENSSL(int, EVP_PKEY_fromdata,
-             (EVP_PKEY_CTX * ctx, EVP_PKEY** pkey, int selection, OSSL_PARAM* params), ctx, pkey,
-             selection, params)
-TOOL_OPENSSL(int, EVP_PKEY_todata, (const EVP_PKEY* pkey, int selection, OSSL_PARAM** params),
-             pkey, selection, params)
-TOOL_OPENSSL(int, EVP_PKEY_get_bn_param, (const EVP_PKEY* pkey, const char* name, BIGNUM** bn),
-             pkey, name, bn)
-TOOL_OPENSSL(void, EVP_PKEY_free, (EVP_PKEY * pkey), pkey)
-TOOL_OPENSSL(void, OSSL_PARAM_free, (OSSL_PARAM * params), params)
-TOOL_OPENSSL(OSSL_PARAM*, OSSL_PARAM_BLD_to_param, (OSSL_PARAM_BLD * bld), bld)
-TOOL_OPENSSL(void, OSSL_PARAM_BLD_free, (OSSL_PARAM_BLD * bld), bld)
-TOOL_OPENSSL(void, BN_clear_free, (BIGNUM * bn), bn)
-TOOL_OPENSSL(int, EC_POINT_mul,
-             (const EC_GROUP* group, EC_POINT* r, const BIGNUM* n, const EC_POINT* q,
-              const BIGNUM* m, BN_CTX* ctx),
-             group, r, n, q, m, ctx)
-TOOL_OPENSSL(int, EVP_PKEY_derive, (EVP_PKEY_CTX * ctx, unsigned char* key, size_t* keylen), ctx,
-             key, keylen)
-TOOL_OPENSSL(int, EVP_PKEY_sign,
-             (EVP_PKEY_CTX * ctx, unsigned char* sig, size_t* siglen, const unsigned char* tbs,
-              size_t tbslen),
-             ctx, sig, siglen, tbs, tbslen)
-TOOL_OPENSSL(ECDSA_SIG*, ECDSA_do_sign, (const unsigned char* dgst, int dlen, EC_KEY* eckey), dgst,
-             dlen, eckey)
-TOOL_OPENSSL(int, ECDH_compute_key,
-             (void* out, size_t outlen, const EC_POINT* pub_key, const EC_KEY* ecdh,
-              void* (*kdf)(const void* in, size_t inlen, void* out, size_t* outlen)),
-             out, outlen, pub_key, ecdh, kdf)
-TOOL_OPENSSL(int, EC_KEY_set_private_key, (EC_KEY * key, const BIGNUM* prv), key, prv)
-TOOL_OPENSSL(int, EC_KEY_generate_key, (EC_KEY * key), key)
-TOOL_OPENSSL(void, EC_KEY_free, (EC_KEY * key), key)
-TOOL_OPENSSL(void, BN_CTX_free, (BN_CTX * ctx), ctx)
+TOOL_OPENSSL(void, CRYPTO_free, (void* p, const char* file, int line), p, file, line)
+TOOL_OPENSSL(void, CRYPTO_clear_free, (void* p, size_t n, const char* file, int line), p, n, file,
+             line)
+TOOL_OPENSSL(void*, CRYPTO_realloc, (void* p, size_t n, const char* file, int line), p, n, file,
+             line)
+TOOL_OPENSSL(void*, CRYPTO_clear_realloc,
+             (void* p, size_t old_n, size_t n, const char* file, int line), p, old_n, n, file, line)
