@@ -42,5 +42,23 @@ expect_eq "a new passphrase typed twice, differently" "$status: $out" "2: vorn: 
 vorn: the same passphrase again: 
 vorn: key export: the terminal: the two passphrases differ
 echo"
+on_terminal "'$VORN' key export --format pem --encrypt --secret-file alice.key --out alice.pem" \
+  "vorn: passphrase for the new key file: " "a passphrase" \
+  "vorn: the same passphrase again: " "a passphrase"
+expect_eq "a new passphrase typed twice" "$status: $out" "0: vorn: passphrase for the new key file: 
+vorn: the same passphrase again: 
+echo"
+expect_eq "openssl opens it with the passphrase typed" \
+  "$(openssl pkey -in alice.pem -passin 'pass:a passphrase' -pubout | "$VORN" key import)" "$public"
+# The key file on standard input, the passphrase typed on the terminal.
+on_terminal "'$VORN' key import <alice.pem" "vorn: passphrase for standard input: " "a passphrase"
+expect_eq "an encrypted key file on standard input" "$status: $out" "0: vorn: passphrase for standard input: 
+$secret
+$public
+echo"
+on_terminal "'$VORN' key import alice.pem" "vorn: passphrase for alice.pem: " "another"
+expect_eq "a wrong passphrase typed" "$status: $out" "2: vorn: passphrase for alice.pem: 
+vorn: key import: alice.pem: the passphrase does not open the key
+echo"
 
 finish
