@@ -12,6 +12,7 @@
 #include <openssl/err.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 
 #include <vorn/core/curves/p256.hpp>
@@ -23,14 +24,10 @@
 
 namespace {
 
-bool all_hex(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
+// What reads as hex: in a file, digits with white space around them; in an option, the
+// text itself, which is then refused unless it is digits of whole bytes.
+const std::regex file_hex("[ \t\r\n]*([0-9a-fA-F]+)[ \t\r\n]*");
+const std::regex whole_bytes("([0-9a-fA-F]{2})*");
 
 // OpenSSL's own view: parses, and re-encodes to the same bytes.
 bool strict(const std::string& der) {
@@ -71,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The model.
   std::string bytes = content;
   bool refused = false;
-  if (!from_file || all_hex(trimmed(content))) {
-    const std::string text = from_file ? trimmed(content) : content;
-    refused = text.size() % 2 != 0 || !(text.empty() || all_hex(text));
+  std::smatch m;
+  const bool hex = !from_file || std::regex_match(content, m, file_hex);
+  if (hex) {
+    const std::string text = from_file ? m[1].str() : content;
+    refused = !std::regex_match(text, whole_bytes);
     bytes.clear();
     for (size_t i = 0; !refused && i < text.size(); i += 2)
       bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));

@@ -15,21 +15,12 @@ namespace ecc = vorn::ecc;
 
 namespace {
 
-bool all_hex(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
-
-std::string trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 // PROOF: hex text; otherwise the name of a file holding the proof in binary or in hex;
 // "-" for standard input. A binary proof never reads as hex: its first byte, the exponent,
 // is 0xFF or below 0x13, none of them a hex digit's character.
 std::vector<char> read_proof(const std::string& arg, bool stdin_taken) {
   std::string bytes;
-  if (arg != "-" && all_hex(arg)) {
+  if (arg != "-" && is_hex_text(arg)) {
     bytes = parse_hex("PROOF", arg);
   } else {
     if (arg == "-" && stdin_taken)
@@ -37,8 +28,8 @@ std::vector<char> read_proof(const std::string& arg, bool stdin_taken) {
                         "standard input carries the secrets; put them in --secret-file "
                         "to read the proof from standard input");
     bytes = read_file("PROOF", arg, max_input);
-    const std::string text = trimmed(bytes);
-    if (all_hex(text)) bytes = parse_hex("PROOF", text);
+    const std::string text(trimmed(bytes));
+    if (is_hex_text(text)) bytes = parse_hex("PROOF", text);
   }
   return std::vector<char>(bytes.begin(), bytes.end());
 }

@@ -24,7 +24,8 @@ std::string reason(int err) { return std::strerror(err); }
 // Set once a write to standard output has failed and been reported.
 bool stdout_failed = false;
 
-// Writes all of `data` to `fd`; the errno of the first failure, or 0.
+}  // namespace
+
 int write_fd(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
@@ -40,6 +41,8 @@ int write_fd(int fd, std::string_view data) {
   }
   return 0;
 }
+
+namespace {
 
 // Removes a file this run made, on every way out that does not hand it over.
 struct made_file {

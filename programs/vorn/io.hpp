@@ -31,6 +31,10 @@ void read_stream(const std::string& input, const std::string& path,
 std::string read_file(const std::string& input, const std::string& path, size_t limit,
                       const std::string& too_large = too_large_text);
 
+/// Writes all of `data` to `fd`, again after an interruption and when it would block;
+/// returns the errno of the first failure, or 0.
+int write_fd(int fd, std::string_view data);
+
 /// True when `path` names standard output: "" or "-".
 inline bool is_stdout(const std::string& path) { return path.empty() || path == "-"; }
 

@@ -12,6 +12,15 @@
 
 namespace vorn_cli {
 
+bool is_hex_text(std::string_view s) noexcept {
+  return !s.empty() && s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+std::string_view trimmed(std::string_view s) noexcept {
+  const size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+  return b == std::string_view::npos ? std::string_view() : s.substr(b, e - b + 1);
+}
+
 std::string parse_hex(const std::string& input, const std::string& text) {
   if (text.size() / 2 > max_input) throw input_error(input, too_large_text);
   std::string out(text.size() / 2, '\0');

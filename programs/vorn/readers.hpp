@@ -4,11 +4,17 @@
 // committed value.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <vorn/core/hash.hpp>
 #include <vorn/crypto/range_proof.hpp>
 
 namespace vorn_cli {
+
+/// True for a non-empty text of hex digits only (either case).
+bool is_hex_text(std::string_view s) noexcept;
+/// `s` without the spaces, tabs and line ends around it.
+std::string_view trimmed(std::string_view s) noexcept;
 
 /// Hex text (upper or lower case) as bytes; at most max_input bytes.
 std::string parse_hex(const std::string& input, const std::string& text);

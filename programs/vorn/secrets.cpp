@@ -73,15 +73,6 @@ void on_signal(int sig) {
   std::raise(sig);
 }
 
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a prompt that cannot be shown changes nothing
-    text.remove_prefix(size_t(n));
-  }
-}
-
 struct echo_guard {
   explicit echo_guard(int fd) {
     if (tcgetattr(fd, &saved_termios) != 0) return;
@@ -100,10 +91,12 @@ struct echo_guard {
 
 bool read_hidden_line(int in, int out, const std::string& prompt, vorn::secret_buffer& buffer,
                       size_t limit) {
-  write_all(out, "vorn: " + prompt + ": ");
   bool got = false;
   {
+    // Echo goes off before the prompt shows, so that nothing typed at the prompt is echoed.
     const echo_guard quiet(in);
+    // A prompt that cannot be shown changes nothing.
+    (void)write_fd(out, "vorn: " + prompt + ": ");
     unsigned char c = 0;
     for (;;) {
       const ssize_t n = read(in, &c, 1);
@@ -115,7 +108,7 @@ bool read_hidden_line(int in, int out, const std::string& prompt, vorn::secret_b
     }
     vorn::secure_wipe(&c, 1);
   }
-  write_all(out, "\n");
+  (void)write_fd(out, "\n");
   return got;
 }
 

@@ -77,11 +77,11 @@ decltype(auto) lend(F&& f, const Secrets&... secrets) {
   (std::index_sequence_for<Secrets...>{});
 }
 
-/// Reads one line typed on the terminal `in` without echo, after writing `prompt` to `out`,
-/// and appends it to `buffer` (at most `limit` bytes; the rest of a longer line is read and
-/// dropped). Echo is restored on every way out, also by a signal, and the newline the user
-/// typed is written to `out`, since the terminal did not show it. False when the input
-/// ended before any byte.
+/// Reads one line typed on the terminal `in` without echo, turned off before `prompt` is
+/// written to `out`, and appends it to `buffer` (at most `limit` bytes; the rest of a longer line
+/// is read and dropped). Echo is restored on every way out, also by a signal, and the newline the
+/// user typed is written to `out`, since the terminal did not show it. False when the input ended
+/// before any byte.
 bool read_hidden_line(int in, int out, const std::string& prompt, vorn::secret_buffer& buffer,
                       size_t limit);
 

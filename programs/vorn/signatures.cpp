@@ -20,10 +20,6 @@ namespace {
   throw std::runtime_error(std::string("OpenSSL could not ") + what);
 }
 
-bool is_hex_text(std::string_view s) {
-  return !s.empty() && s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
-
 // The DER encoding of `sig`, written into a string of the length OpenSSL asks for.
 std::string encoded(const ECDSA_SIG* sig) {
   const int length = i2d_ECDSA_SIG(sig, nullptr);
@@ -51,10 +47,7 @@ ECDSA_SIG* parse_der(std::string_view der) {
 signature_bytes read_signature(const std::string& input, std::string_view content, bool from_file) {
   std::string bytes;
   if (from_file) {
-    const size_t b = content.find_first_not_of(" \t\r\n");
-    const size_t e = content.find_last_not_of(" \t\r\n");
-    const std::string_view text =
-        b == std::string_view::npos ? std::string_view() : content.substr(b, e - b + 1);
+    const std::string_view text = trimmed(content);
     // A binary signature never reads as hex: its first byte is 0x30 and its third 0x02 (DER),
     // or its first is 27 to 34 (compact), and neither 0x02 nor 27 to 34 is a hex digit.
     bytes = is_hex_text(text) ? parse_hex(input, std::string(text)) : std::string(content);
