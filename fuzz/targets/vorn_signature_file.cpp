@@ -11,8 +11,8 @@
 #include <openssl/ecdsa.h>
 #include <openssl/err.h>
 
+#include <cctype>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include <vorn/core/curves/p256.hpp>
@@ -24,10 +24,26 @@
 
 namespace {
 
-// What reads as hex: in a file, digits with white space around them; in an option, the
-// text itself, which is then refused unless it is digits of whole bytes.
-const std::regex file_hex("[ \t\r\n]*([0-9a-fA-F]+)[ \t\r\n]*");
-const std::regex whole_bytes("([0-9a-fA-F]{2})*");
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// What reads as hex in a file: white space, hex digits, white space, and nothing else.
+bool file_hex(const std::string& s, std::string& digits) {
+  size_t i = 0;
+  while (i < s.size() && is_space(s[i])) ++i;
+  const size_t first = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  digits = s.substr(first, i - first);
+  while (i < s.size() && is_space(s[i])) ++i;
+  return i == s.size() && !digits.empty();
+}
+
+// Hex digits of whole bytes.
+bool whole_bytes(const std::string& s) {
+  for (const char c : s)
+    if (!is_digit(c)) return false;
+  return s.size() % 2 == 0;
+}
 
 // OpenSSL's own view: parses, and re-encodes to the same bytes.
 bool strict(const std::string& der) {
@@ -68,11 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The model.
   std::string bytes = content;
   bool refused = false;
-  std::smatch m;
-  const bool hex = !from_file || std::regex_match(content, m, file_hex);
-  if (hex) {
-    const std::string text = from_file ? m[1].str() : content;
-    refused = !std::regex_match(text, whole_bytes);
+  std::string digits;
+  if (!from_file || file_hex(content, digits)) {
+    const std::string text = from_file ? digits : content;
+    refused = !whole_bytes(text);
     bytes.clear();
     for (size_t i = 0; !refused && i < text.size(); i += 2)
       bytes.push_back(static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16)));
