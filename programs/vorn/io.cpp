@@ -143,7 +143,7 @@ void close_stdout() {
 void check_output(const std::string& input, const std::string& path, bool force) {
   if (is_stdout(path)) return;
   const target t = what_is(path);
-  if (t == target::directory) throw input_error(input, printable(path) + " is a directory");
+  if (t == target::directory) throw input_error(input, path + " is a directory");
   if (t == target::file && !force) throw input_error(input, exists_text);
 }
 
@@ -162,16 +162,15 @@ void write_output(const std::string& input, const std::string& path, std::string
     write_stdout(data);
     return;
   }
-  const std::string shown = printable(path);
   check_output(input, path, force);
   if (what_is(path) == target::stream) {
     made_file stream;
     stream.fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (stream.fd < 0) throw input_error(input, "cannot open " + shown + ": " + reason(errno));
+    if (stream.fd < 0) throw input_error(input, "cannot open " + path + ": " + reason(errno));
     int err = write_fd(stream.fd, data);
     if (close(stream.fd) != 0 && !err) err = errno;
     stream.fd = -1;
-    if (err) throw input_error(input, "cannot write " + shown + ": " + reason(err));
+    if (err) throw input_error(input, "cannot write " + path + ": " + reason(err));
     return;
   }
 
@@ -184,21 +183,21 @@ void write_output(const std::string& input, const std::string& path, std::string
   if (temp.fd < 0) {
     const int err = errno;
     temp.path.clear();
-    throw input_error(input, "cannot create " + shown + ": " + reason(err));
+    throw input_error(input, "cannot create " + path + ": " + reason(err));
   }
   const mode_t mask = umask(0);
   umask(mask);
   if (fchmod(temp.fd, holds_secret ? 0600 : 0666 & ~mask) != 0)
-    throw input_error(input, "cannot set the mode of " + shown + ": " + reason(errno));
+    throw input_error(input, "cannot set the mode of " + path + ": " + reason(errno));
   int err = write_fd(temp.fd, data);
   if (!err && fsync(temp.fd) != 0) err = errno;
   if (close(temp.fd) != 0 && !err) err = errno;
   temp.fd = -1;
-  if (err) throw input_error(input, "cannot write " + shown + ": " + reason(err));
+  if (err) throw input_error(input, "cannot write " + path + ": " + reason(err));
 
   if (force) {
     if (rename(temp.path.c_str(), path.c_str()) != 0)
-      throw input_error(input, "cannot replace " + shown + ": " + reason(errno));
+      throw input_error(input, "cannot replace " + path + ": " + reason(errno));
   } else if (renameat2(AT_FDCWD, temp.path.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) !=
              0) {
     err = errno;
@@ -209,7 +208,7 @@ void write_output(const std::string& input, const std::string& path, std::string
     else if (err == EINVAL || err == ENOSYS || err == ENOTSUP)
       err = errno;
     if (err == EEXIST) throw input_error(input, exists_text);
-    if (err) throw input_error(input, "cannot create " + shown + ": " + reason(err));
+    if (err) throw input_error(input, "cannot create " + path + ": " + reason(err));
     return;  // linked: the temporary name goes with `temp`
   }
   temp.path.clear();

@@ -364,7 +364,7 @@ int key_import(context& ctx, const args& a) {
   if (!a.key_format.empty() && !is_one_of(a.key_format, import_formats))
     throw input_error("--format", "must be " + listed(import_formats));
   const bool from_stdin = a.key_file == "-";
-  const std::string source = from_stdin ? "standard input" : printable(a.key_file);
+  const std::string source = from_stdin ? "standard input" : a.key_file;
   vorn::secret_buffer bytes(max_input);
   if (from_stdin && isatty(STDIN_FILENO) == 1) {
     // On a terminal only the text form can be typed, and it is typed without echo.

@@ -96,7 +96,7 @@ bool read_hidden_line(int in, int out, const std::string& prompt, vorn::secret_b
     // Echo goes off before the prompt shows, so that nothing typed at the prompt is echoed.
     const echo_guard quiet(in);
     // A prompt that cannot be shown changes nothing.
-    (void)write_fd(out, "vorn: " + prompt + ": ");
+    (void)write_fd(out, "vorn: " + printable(prompt) + ": ");
     unsigned char c = 0;
     for (;;) {
       const ssize_t n = read(in, &c, 1);
@@ -238,8 +238,7 @@ vorn::secret_buffer passphrase_from_file(const std::string& path) {
 vorn::secret_buffer passphrase_from_variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (!value)
-    throw input_error("--passphrase-env",
-                      "the environment variable " + printable(name) + " is not set");
+    throw input_error("--passphrase-env", "the environment variable " + name + " is not set");
   const size_t n = std::strlen(value);
   if (n > max_passphrase)
     throw input_error("--passphrase-env", "the passphrase is longer than 1024 bytes");

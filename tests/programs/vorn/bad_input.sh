@@ -52,6 +52,8 @@ done <<'TABLE'
 2|$secret|--low-s: applies to --der signatures|sign --low-s --digest $digest
 2||--signature: a compact signature is 65 bytes|recover --digest $digest --signature ${k1_sig:0:128}
 2||--signature: header byte 26 |recover --digest $digest --signature 1a${k1_sig:2}
+2||--signature: header byte 35 is not that of a compact signature \(27 to 34\)|recover --digest $digest --signature 23${k1_sig:2}
+2||--signature: header byte 35 |verify --public $K1_PUB5 --digest $digest --signature 23${k1_sig:2}
 2||--signature-file: the signature is empty|verify --public $K1_PUB5 --digest $digest --signature-file /dev/null
 2||--signature-file: a compact signature is 65 bytes \(130 hex digits\), got 3 bytes|recover --digest $digest --signature-file $TMP/short.sig
 2||--signature-file: cannot open it: No such file|verify --public $K1_PUB5 --digest $digest --signature-file $TMP/missing

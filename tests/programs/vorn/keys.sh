@@ -111,6 +111,19 @@ a=$(echo $SECRET5 | "$VORN" sign --digest "$digest")
 b=$(echo $SECRET5 | "$VORN" sign --digest "$digest")
 expect_eq "K1 signing is deterministic" "$a" "$b"
 
+# key import of the text form: line 2, when there, must be the key's own public key.
+vorn key import "$TMP/k1.key"
+expect_eq "key import of a key file" "$status $out" "0 $(cat "$TMP/k1.key")"
+printf '%s\n%s\n' $SECRET5 "$K1_PUB5" >"$TMP/five.key"
+vorn key import --curve r1 "$TMP/five.key"
+expect_eq "key import of a K1 key file as R1" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: the public key is that of a K1 key (--curve k1)"
+printf '%s\n%s\n' $SECRET5 "$R1_PUB5" >"$TMP/five.key"
+vorn key import "$TMP/five.key"
+expect_eq "key import of an R1 key file as K1" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: the public key is that of an R1 key (--curve r1)"
+printf '%s\n%s\n' $SECRET5 "$(line 2 "$(cat "$TMP/k1.key")")" >"$TMP/five.key"
+vorn key import "$TMP/five.key"
+expect_eq "key import of a key file with another key's public key" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: not the public key of the private key on line 1"
+
 # JSON: one object with the named fields.
 vorn key new --json
 expect_eq "key new --json" "$(printf '%s' "$out" | grep -cE '^\{"curve":"k1","private":"[0-9a-f]{64}","public":"[1-9A-HJ-NP-Za-km-z]+"\}$')" 1

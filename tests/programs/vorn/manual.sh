@@ -21,9 +21,17 @@ for locale in ascii utf8; do
     if grep -qx "$section" man.$locale; then ok; else bad "vorn(1) lacks the section $section"; fi
   done
 done
+# The page itself is ASCII: its other characters are groff's escapes, so that no reader has
+# to guess its encoding.
+expect_eq "vorn(1) is ASCII" "$(LC_ALL=C grep -c -P '[^\x00-\x7f]' "$man")" 0
 # Each help line with a character beyond ASCII is in the UTF-8 rendering as the help has it.
 while read -r command; do
   if grep -qF ".SS \"vorn $command\"" "$man"; then ok; else bad "vorn(1) lacks vorn $command"; fi
+  # Every command's help ends with its own words under the options.
+  footer=$("$VORN" $command --help | awk 'f && NF {print} /^Options:$/ {o = 1} o && /^$/ {f = 1}')
+  if [ "$(printf '%s' "$footer" | wc -w)" -gt 10 ] && [[ $footer != *"Text forms:"* ]]; then ok; else
+    bad "vorn $command --help has no words of its own under its options"
+  fi
   "$VORN" $command --help | LC_ALL=C.UTF-8 grep -P '[^\x00-\x7f]' | while IFS= read -r text; do
     word=$(printf '%s' "$text" | LC_ALL=C.UTF-8 grep -oP '\S*[^\x00-\x7f]\S*' | head -1)
     grep -qF -- "$word" man.utf8 || echo "vorn(1) renders '$word' of vorn $command --help otherwise"

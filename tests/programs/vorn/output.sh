@@ -45,6 +45,10 @@ expect_eq "the file is untouched" "$(cat pub.txt)" old
 vorn key public --secret-file alice.key --out pub.txt --force
 expect_eq "key public --out --force" "$status: $(cat pub.txt)" "0: $public"
 
+# An existing --out is refused before any secret is read: the input is not even looked at.
+vorn key public --out pub.txt <<<"not a key"
+expect_eq "an existing --out, refused first" "$status: $err" "2: vorn: key public: --out: the file exists; give --force to overwrite it"
+
 # --force replaces a link and never writes through it.
 echo "not a key" >victim
 ln -s victim link
