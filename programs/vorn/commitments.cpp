@@ -123,16 +123,9 @@ int blind_sum(context& ctx, const args& a) {
   if (positive > blinds.size())
     throw input_error("--positive", "is more than the " + std::to_string(blinds.size()) +
                                         " blinding factors given");
-  // The library takes them as digests: one vector of the final size, wiped on every way out.
-  struct digests {
-    std::vector<ecc::blind_factor_type> v;
-    ~digests() {
-      for (auto& d : v) vorn::secure_wipe(d.data(), d.data_size());
-    }
-  } lent;
-  lent.v.resize(blinds.size());
-  for (size_t i = 0; i < blinds.size(); ++i) std::memcpy(lent.v[i].data(), blinds[i].data(), 32);
-  const secret32 sum = keep(ecc::blind_sum(lent.v, uint32_t(positive)));
+  const secret32 sum = lend_all(blinds, [&](const std::vector<ecc::blind_factor_type>& digests) {
+    return keep(ecc::blind_sum(digests, uint32_t(positive)));
+  });
   const vorn::secret_buffer text = secret_hex(sum);
   ctx.emit_result({{"blind", text_of(text), true}}, {text_of(text), "\n"}, "", false, true);
   return status_ok;

@@ -97,18 +97,18 @@ void read_fd(int fd, const std::string& input,
              const std::function<void(const char*, size_t)>& sink) {
   struct closer {
     int fd;
-    char chunk[65536];
     ~closer() {
-      vorn::secure_wipe(chunk, sizeof chunk);
       if (fd != STDIN_FILENO) close(fd);
     }
-  } c{fd, {}};
+  } on_return{fd};
+  // What a chunk held may be a secret: it is wiped when it goes.
+  vorn::secret<65536> chunk;
   for (;;) {
-    const ssize_t n = read(fd, c.chunk, sizeof c.chunk);
+    const ssize_t n = read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw input_error(input, "cannot read: " + reason(errno));
     if (n == 0) return;
-    sink(c.chunk, size_t(n));
+    sink(reinterpret_cast<const char*>(chunk.data()), size_t(n));
   }
 }
 

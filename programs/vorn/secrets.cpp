@@ -97,16 +97,15 @@ bool read_hidden_line(int in, int out, const std::string& prompt, vorn::secret_b
     const echo_guard quiet(in);
     // A prompt that cannot be shown changes nothing.
     (void)write_fd(out, "vorn: " + printable(prompt) + ": ");
-    unsigned char c = 0;
+    vorn::secret<1> c;
     for (;;) {
-      const ssize_t n = read(in, &c, 1);
+      const ssize_t n = read(in, c.data(), 1);
       if (n < 0 && errno == EINTR) continue;
       if (n != 1) break;
       got = true;
-      if (c == '\n') break;
-      if (buffer.size() < limit && buffer.size() < buffer.capacity()) buffer.push_back(c);
+      if (c.data()[0] == '\n') break;
+      if (buffer.size() < limit && buffer.size() < buffer.capacity()) buffer.push_back(c.data()[0]);
     }
-    vorn::secure_wipe(&c, 1);
   }
   (void)write_fd(out, "\n");
   return got;

@@ -77,6 +77,23 @@ decltype(auto) lend(F&& f, const Secrets&... secrets) {
   (std::index_sequence_for<Secrets...>{});
 }
 
+/// `f(digests)`, where `digests` is a std::vector of vorn::sha256 holding each of `secrets`
+/// in order (blind sums take them so), wiped on every way out.
+template <typename F>
+decltype(auto) lend_all(const std::vector<secret32>& secrets, F&& f) {
+  struct digests {
+    std::vector<vorn::sha256> v;
+    ~digests() {
+      for (auto& x : v) vorn::secure_wipe(x.data(), x.data_size());
+    }
+  } copies;
+  // Sized once, so that no reallocation leaves a copy behind.
+  copies.v.resize(secrets.size());
+  for (size_t i = 0; i < secrets.size(); ++i)
+    std::memcpy(copies.v[i].data(), secrets[i].data(), 32);
+  return f(std::as_const(copies.v));
+}
+
 /// Reads one line typed on the terminal `in` without echo, turned off before `prompt` is
 /// written to `out`, and appends it to `buffer` (at most `limit` bytes; the rest of a longer line
 /// is read and dropped). Echo is restored on every way out, also by a signal, and the newline the
