@@ -15,11 +15,6 @@ cd "$TMP"
 accepted=$(cat <<'TABLE'
 *key import*|OSSL_DECODER_from_data|OpenSSL's decoders copy the key's DER, and the secret number they read from it, into blocks they free uncleared
 *key export*|OSSL_ENCODER_to_bio|OpenSSL's encoders export the secret number into a block they free uncleared
-*key import*|EVP_PKEY_pairwise_check|freed by OpenSSL inside the pair check of the key the decoder made
-*key import*|EC_GROUP_new_by_curve_name_ex|freed by OpenSSL inside the curve group's construction, from blocks that malloc hands out again uncleared after the decoder freed them
-*key import*|EC_GROUP_free|freed by OpenSSL with the curve group, from blocks that malloc handed out again uncleared after the decoder freed them
-*key export*--encrypt|RAND_bytes_ex|freed by OpenSSL while it draws the salt and IV, from blocks that malloc hands out again uncleared after the encoder freed them
-*key export*--encrypt|PKCS5_pbe2_set_scrypt|freed by OpenSSL while it sets up the key derivation, from blocks that malloc hands out again uncleared after the encoder freed them
 r1 shared|ECDH_compute_key|the P-256 multiplication of the peer's point copies the scalar into a block it allocates and frees uncleared, as the library's residue check lists for get_shared_secret
 TABLE
 )
