@@ -731,6 +731,35 @@ void key_file_seeds() {
 
 }  // namespace
 
+// --- the vorn tool ----------------------------------------------------------------------
+
+void vorn_tool_seeds() {
+  const auto key = vorn::ecc::private_key::regenerate(digest_of("tool signature key"));
+  const auto compact = key.sign_compact(digest_of("tool signature"));
+  const std::string compact_hex = vorn::testing::hex(compact.data, sizeof compact.data);
+  // The DER of the same r and s, so that the seeds are the same on every run.
+  ECDSA_SIG* sig = ECDSA_SIG_new();
+  ECDSA_SIG_set0(sig, BN_bin2bn(compact.data + 1, 32, nullptr),
+                 BN_bin2bn(compact.data + 33, 32, nullptr));
+  unsigned char der_bytes[80];
+  unsigned char* end = der_bytes;
+  const size_t der_len = static_cast<size_t>(i2d_ECDSA_SIG(sig, &end));
+  ECDSA_SIG_free(sig);
+  const std::string der_hex = vorn::testing::hex(der_bytes, der_len);
+  put("vorn_signature_file", "compact_binary", cat({bytes{1}, of(compact)}));
+  put("vorn_signature_file", "compact_hex_file",
+      cat({bytes{1}, of(compact_hex.data(), 130), bytes{'\n'}}));
+  put("vorn_signature_file", "compact_option", cat({bytes{0}, of(compact_hex.data(), 130)}));
+  put("vorn_signature_file", "der_binary", cat({bytes{1}, of(der_bytes, der_len)}));
+  put("vorn_signature_file", "der_hex_file",
+      cat({bytes{1}, bytes{' '}, of(der_hex.data(), der_hex.size()), bytes{'\r', '\n'}}));
+  put("vorn_signature_file", "der_trailing_byte",
+      cat({bytes{1}, of(der_bytes, der_len), bytes{0}}));
+  put("vorn_signature_file", "odd_hex", cat({bytes{0}, of(compact_hex.data(), 129)}));
+  put("vorn_signature_file", "empty_file", bytes{1});
+  put("vorn_signature_file", "blank_file", bytes{1, ' ', '\n'});
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
@@ -746,5 +775,6 @@ int main(int argc, char** argv) {
   wasm_seeds();
   chain_and_variant_seeds();
   key_file_seeds();
+  vorn_tool_seeds();
   return 0;
 }

@@ -12,6 +12,8 @@ packages=(
   libbenchmark-dev
   valgrind clang-format
   libcli11-dev nlohmann-json3-dev help2man
+  # The tool's tests: man renders its page, xxd writes binary signatures.
+  man-db groff-base xxd
   clang libclang-rt-14-dev
   python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
 )
