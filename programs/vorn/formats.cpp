@@ -163,14 +163,11 @@ int hash(context& ctx, const args& a) {
   for (const hash_algorithm& h : hash_algorithms)
     if (a.algorithm == h.name) algorithm = &h;
   if (!algorithm) throw input_error("ALGORITHM", "must be " + listed(hash_names));
-  // The one-shot hash of nothing first: on an OpenSSL without the algorithm it throws holding
-  // nothing, where the encoder's constructor throws with its context still allocated.
-  char digest[64];
-  vorn::detail::evp_hash(algorithm->openssl, "", 0, digest);
   // Hashed in chunks, so that a file of any size fits.
   vorn::detail::evp_encoder encoder(algorithm->openssl);
   read_stream("FILE", a.input_file,
               [&](const char* p, size_t n) { encoder.write(p, uint32_t(n)); });
+  char digest[64];
   encoder.finish(digest);
   const std::string text = hex(digest, algorithm->size);
   ctx.emit(json{{"algorithm", a.algorithm}, {"digest", text}}, text + "\n");
