@@ -35,7 +35,7 @@ const point& generator_h(const ::secp256k1_context* ctx) {
 }
 
 proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value) {
-  return mul_gh(ctx, blind, scalar::from_u64(value), 16);
+  return mul_gh(ctx, blind, scalar::from_u64(value), comb_value_windows);
 }
 
 bool write_commitment(const proj& c, unsigned char out[33]) {

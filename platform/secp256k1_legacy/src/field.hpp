@@ -88,6 +88,16 @@ struct field {
     vorn::limbs::mul_wide(a.v, b.v, w);
     return reduce_wide(w);
   }
+  /// a·b + c·d, with one reduction for both products: each complete addition below sums
+  /// its products in pairs.
+  friend field mul_sum(const field& a, const field& b, const field& c, const field& d) {
+    limb w[8], u[8];
+    vorn::limbs::mul_wide(a.v, b.v, w);
+    vorn::limbs::mul_wide(c.v, d.v, u);
+    unsigned char k = 0;
+    for (int i = 0; i < 8; ++i) k = add_carry(k, w[i], u[i], &w[i]);
+    return reduce_wide(w, k);
+  }
   field square() const {
     limb w[8];
     square_wide(v, w);
@@ -113,22 +123,22 @@ struct field {
   /// a^(p-2), the inverse of a non-zero a (zero for zero), by a fixed addition chain.
   field inverse() const {
     // p - 2 is 223 ones, a zero, 22 ones, then the bits 0000101101.
-    const field& x1 = *this;
-    field x2 = x1.square() * x1;
-    field x3 = x2.square() * x1;
-    field x6 = x3.pow2(3) * x3;
-    field x9 = x6.pow2(3) * x3;
-    field x11 = x9.pow2(2) * x2;
-    field x22 = x11.pow2(11) * x11;
-    field x44 = x22.pow2(22) * x22;
-    field x88 = x44.pow2(44) * x44;
-    field x176 = x88.pow2(88) * x88;
-    field x220 = x176.pow2(44) * x44;
-    field x223 = x220.pow2(3) * x3;
-    field t = x223.pow2(23) * x22;
+    field x1 = *this, x2, x22;
+    field t = ones_223_0_22(x1, x2, x22);
     t = t.pow2(5) * x1;
     t = t.pow2(3) * x2;
     return t.pow2(2) * x1;
+  }
+
+  /// Sets `root` to a^((p+1)/4), a square root of a when a has one, since p = 3 (mod 4);
+  /// returns all ones when it is one (root² = a), else zero. A fixed addition chain.
+  uint64_t sqrt(field& root) const {
+    // (p + 1)/4 is 223 ones, a zero, 22 ones, then the bits 00001100.
+    field x1 = *this, x2, x22;
+    field t = ones_223_0_22(x1, x2, x22);
+    t = t.pow2(6) * x2;
+    root = t.pow2(2);
+    return equal_mask(root.square(), *this);
   }
 
  private:
@@ -153,6 +163,23 @@ struct field {
     field t = *this;
     limb keep = 0 - static_cast<limb>(t.add_c(1));
     return select(keep, t, *this);
+  }
+
+  // x1 to the power whose 246 bits are 223 ones, a zero and 22 ones, with which the inverse
+  // and the square root both begin; x2 and x22 receive x1^3 and x1^(2^22 - 1) on the way.
+  static field ones_223_0_22(const field& x1, field& x2, field& x22) {
+    x2 = x1.square() * x1;
+    field x3 = x2.square() * x1;
+    field x6 = x3.pow2(3) * x3;
+    field x9 = x6.pow2(3) * x3;
+    field x11 = x9.pow2(2) * x2;
+    x22 = x11.pow2(11) * x11;
+    field x44 = x22.pow2(22) * x22;
+    field x88 = x44.pow2(44) * x44;
+    field x176 = x88.pow2(88) * x88;
+    field x220 = x176.pow2(44) * x44;
+    field x223 = x220.pow2(3) * x3;
+    return x223.pow2(23) * x22;
   }
 
   field pow2(int n) const {
@@ -195,8 +222,9 @@ struct field {
     }
   }
 
-  // w[0..8), a product of two numbers below 2^256, brought below 2^256.
-  static field reduce_wide(const limb* w) {
+  // w[0..8) + carry·2^512, a product of two numbers below 2^256 or the sum of two such
+  // products, brought below 2^256.
+  static field reduce_wide(const limb* w, unsigned char carry = 0) {
     limb lo[4], hi[4];
     for (int i = 0; i < 4; ++i) {
       unsigned __int128 p = static_cast<unsigned __int128>(w[i + 4]) * c;
@@ -209,7 +237,8 @@ struct field {
     limb top = cy;
     cy = 0;
     for (int i = 1; i < 4; ++i) cy = add_carry(cy, r.v[i], hi[i - 1], &r.v[i]);
-    top += hi[3] + cy;  // below 2^34
+    // 2^512 = c·2^256 (mod p), so the sum's carry adds c to what lies above 2^256.
+    top += hi[3] + cy + (c & (0 - static_cast<limb>(carry)));  // below 2^35
     r.fold_top(top);
     return r;
   }

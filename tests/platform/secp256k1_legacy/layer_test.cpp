@@ -251,7 +251,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
     EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
   }
   EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
-  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)),
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), comb_value_windows)),
             library_gh(scalar{}, scalar::from_u64(77)));
 
   scalar x = pairs[5].first, y = pairs[6].first;

@@ -162,47 +162,52 @@ TEST(SmallCurve, EveryMultipleConvertsAndEncodes) {
 TEST(SmallCurve, TheCombGivesEveryMultipleFromEveryEntry) {
   const affine g{with_limbs<field>(gx), with_limbs<field>(gy)};
   const auto table = std::make_unique<comb_table>(small_curve::comb(g));
-  int row = 1;  // 16^k mod 199
-  for (int k = 0; k < 64; ++k, row = row * 16 % order_q) {
-    for (int v = 0; v < 15; ++v) {
-      SCOPED_TRACE("entry " + std::to_string(k) + ", " + std::to_string(v));
-      const int e = (v + 1) * row % order_q;
-      EXPECT_EQ(of_limbs(table->entry[k][v].x.v) % prime, mult().ref[e].x);
-      EXPECT_EQ(of_limbs(table->entry[k][v].y.v) % prime, mult().ref[e].y);
-      // The one digit v + 1 in window k, onto infinity, onto the entry itself (a doubling)
-      // and onto its negation (a sum at infinity).
-      scalar x;
-      x.v[k / 16] = static_cast<uint64_t>(v + 1) << (4 * (k % 16));
-      for (int acc : {0, e, reduce(-e)})
-        EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(acc, k), *table, x, 64),
-                                reduce(acc + e)))
-            << "onto " << acc;
+  int row = 1;  // 32^k mod 199
+  for (int k = 0; k < comb_windows; ++k, row = row * 32 % order_q) {
+    for (int j = 0; j < 16; ++j) {
+      SCOPED_TRACE("entry " + std::to_string(k) + ", " + std::to_string(j));
+      const int e = (2 * j + 1) * row % order_q;
+      EXPECT_EQ(of_limbs(table->entry[k][j].x.v) % prime, mult().ref[e].x);
+      EXPECT_EQ(of_limbs(table->entry[k][j].y.v) % prime, mult().ref[e].y);
     }
   }
-  // Every multiple from a small scalar, with and without an accumulator; full-width scalars,
-  // with every digit the same and at random; 64-bit values through 16 windows.
+  // Every value onto every multiple, through the windows of a 64-bit value: the partial sums
+  // meet the entries they add, their negations and infinity along the way.
+  for (int acc = 0; acc < order_q; ++acc)
+    for (int m = 0; m < order_q; ++m)
+      ASSERT_TRUE(is_multiple(
+          small_curve::mul_add(representation(acc, acc + m), *table,
+                               scalar::from_u64(static_cast<uint64_t>(m)), comb_value_windows),
+          reduce(acc + m)))
+          << acc << " + " << m;
+  // Full-width scalars: small ones through every window, every 5-bit window the same digit,
+  // the top of the range, and random ones, onto infinity and onto a random multiple; 64-bit
+  // values at their edges.
   auto residue_q = [](const scalar& x) { return static_cast<int>(of_limbs(x.v) % order_q); };
-  for (int m = 0; m < order_q; ++m) {
-    const scalar x = scalar::from_u64(static_cast<uint64_t>(m));
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), m)) << m;
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(m), *table, x, 16), reduce(2 * m)));
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(reduce(-m)), *table, x, 64), 0));
-  }
   std::vector<scalar> wide;
-  for (uint64_t d = 0; d < 16; ++d) {
-    scalar x;
-    for (auto& w : x.v) w = d * 0x1111111111111111ull;
-    wide.push_back(x);
+  for (int m = 0; m < order_q; m += 7) wide.push_back(scalar::from_u64(static_cast<uint64_t>(m)));
+  for (uint64_t d = 0; d < 32; ++d) {
+    big x = 0;
+    for (int i = 0; i < comb_windows - 1; ++i) x = (x << 5) | big(d);
+    wide.push_back(with_limbs<scalar>(x));
   }
-  for (int i = 0; i < 32; ++i) wide.push_back(with_limbs<scalar>(random_256() % order));
+  for (const big& x :
+       std::vector<big>{two_256 - 1, two_256 - 2, big(1) << 255, (big(1) << 255) - 1})
+    wide.push_back(with_limbs<scalar>(x));
+  for (int i = 0; i < 32; ++i) wide.push_back(with_limbs<scalar>(random_256()));
   for (const scalar& x : wide) {
     const int want = residue_q(x), acc = static_cast<int>(vorn::testing::random_u64() % order_q);
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), want))
+    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, comb_windows), want))
         << hex(of_limbs(x.v));
+    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(acc), *table, x, comb_windows),
+                            reduce(acc + want)));
+  }
+  for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{2}, ~uint64_t{0}, ~uint64_t{0} - 1,
+                     uint64_t{1} << 63, vorn::testing::random_u64()}) {
+    const scalar x = scalar::from_u64(v);
     EXPECT_TRUE(
-        is_multiple(small_curve::mul_add(representation(acc), *table, x, 64), reduce(acc + want)));
-    const scalar low = scalar::from_u64(x.v[0]);
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 16), residue_q(low)));
+        is_multiple(small_curve::mul_add(proj{}, *table, x, comb_value_windows), residue_q(x)))
+        << v;
   }
 }
 
