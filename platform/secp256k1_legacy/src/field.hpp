@@ -14,6 +14,11 @@
 
 #include "scalar.hpp"
 
+// The products in assembly on x86-64 (see field::asm_product), in C++ elsewhere.
+#if defined(__x86_64__) && !defined(VORN_FIELD_ASM)
+#define VORN_FIELD_ASM 1
+#endif
+
 namespace secp256k1_legacy::detail {
 
 using vorn::limbs::add_carry;
@@ -24,6 +29,9 @@ struct field {
   limb v[4] = {0, 0, 0, 0};         // little-endian
 
   static constexpr limb c = vorn::curves::secp256k1::prime_complement;  // 2^256 - p
+  // Arrays of limbs, for the memory operands of the assembly.
+  using words4 = const limb (*)[4];
+  using words9 = limb (*)[9];
 
   static constexpr field from_u64(uint64_t x) {
     field f;
@@ -65,47 +73,154 @@ struct field {
     return r;
   }
 
+  // A carry out of a sum is worth c; adding it may carry once more, after which the value is
+  // below c, so the second c lands in the low limb alone. A borrow out of a difference added
+  // 2^256 = c; taking c away may borrow once more, after which the value is at least
+  // 2^256 - c, so the second c borrows from the low two limbs at most. The carries become
+  // masks, not branches.
   friend field operator+(const field& a, const field& b) {
-    field r;
+    field r = a;
+#if VORN_FIELD_ASM
+    limb t;
+    const limb fold = c;
+    __asm__(
+        "addq %[b0], %[r0]\n\t"
+        "adcq %[b1], %[r1]\n\t"
+        "adcq %[b2], %[r2]\n\t"
+        "adcq %[b3], %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "addq %[t], %[r0]\n\t"
+        "adcq $0, %[r1]\n\t"
+        "adcq $0, %[r2]\n\t"
+        "adcq $0, %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "addq %[t], %[r0]\n\t"
+        :
+        [r0] "+&r"(r.v[0]), [r1] "+&r"(r.v[1]), [r2] "+&r"(r.v[2]), [r3] "+&r"(r.v[3]), [t] "=&r"(t)
+        : [b0] "rm"(b.v[0]), [b1] "rm"(b.v[1]), [b2] "rm"(b.v[2]), [b3] "rm"(b.v[3]), [c] "r"(fold)
+        : "cc");
+#else
     auto k = static_cast<unsigned char>(vorn::limbs::add(a.v, b.v, r.v));
-    // A carry is worth c; adding it may carry once more, after which the value is small.
     k = r.add_c(k);
-    r.add_c(k);
+    r.v[0] += c & (0 - static_cast<limb>(k));
+#endif
     return r;
   }
   friend field operator-(const field& a, const field& b) {
-    field r;
+    field r = a;
+#if VORN_FIELD_ASM
+    limb t;
+    const limb fold = c;
+    __asm__(
+        "subq %[b0], %[r0]\n\t"
+        "sbbq %[b1], %[r1]\n\t"
+        "sbbq %[b2], %[r2]\n\t"
+        "sbbq %[b3], %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "subq %[t], %[r0]\n\t"
+        "sbbq $0, %[r1]\n\t"
+        "sbbq $0, %[r2]\n\t"
+        "sbbq $0, %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "subq %[t], %[r0]\n\t"
+        "sbbq $0, %[r1]\n\t"
+        :
+        [r0] "+&r"(r.v[0]), [r1] "+&r"(r.v[1]), [r2] "+&r"(r.v[2]), [r3] "+&r"(r.v[3]), [t] "=&r"(t)
+        : [b0] "rm"(b.v[0]), [b1] "rm"(b.v[1]), [b2] "rm"(b.v[2]), [b3] "rm"(b.v[3]), [c] "r"(fold)
+        : "cc");
+#else
     auto k = static_cast<unsigned char>(vorn::limbs::sub(a.v, b.v, r.v));
-    // A borrow added 2^256 = c; take c away, which may borrow once more.
     k = r.sub_c(k);
-    r.sub_c(k);
+    const unsigned char b2 = sub_borrow(0, r.v[0], c & (0 - static_cast<limb>(k)), &r.v[0]);
+    sub_borrow(b2, r.v[1], 0, &r.v[1]);
+#endif
     return r;
   }
   friend field operator-(const field& a) { return field{} - a; }
 
   friend field operator*(const field& a, const field& b) {
-    limb w[8];
+    limb w[9];
+#if VORN_FIELD_ASM
+    asm_product(a.v, b.v, w);
+    return asm_reduce(w);
+#else
     vorn::limbs::mul_wide(a.v, b.v, w);
     return reduce_wide(w);
+#endif
   }
   /// a·b + c·d, with one reduction for both products: each complete addition below sums
   /// its products in pairs.
   friend field mul_sum(const field& a, const field& b, const field& c, const field& d) {
-    limb w[8], u[8];
+    limb w[9];
+#if VORN_FIELD_ASM
+    asm_product_sum(a.v, b.v, c.v, d.v, w);
+    return asm_reduce(w);
+#else
+    limb u[8];
     vorn::limbs::mul_wide(a.v, b.v, w);
     vorn::limbs::mul_wide(c.v, d.v, u);
     unsigned char k = 0;
     for (int i = 0; i < 8; ++i) k = add_carry(k, w[i], u[i], &w[i]);
     return reduce_wide(w, k);
+#endif
   }
   field square() const {
-    limb w[8];
+    limb w[9];
+#if VORN_FIELD_ASM
+    asm_square(v, w);
+    return asm_reduce(w);
+#else
     square_wide(v, w);
     return reduce_wide(w);
+#endif
   }
 
   /// a·k for a small k (below 2^32).
   friend field mul_small(const field& a, uint32_t k) {
+#if VORN_FIELD_ASM
+    // The five words of a·k, then what lies above 2^256 (below 2^32) folded as in a product.
+    field r;
+    limb t;
+    const limb fold = c, factor = k;
+    __asm__(
+        "movq 0(%[a]), %%rax\n\t"
+        "mulq %[k]\n\t"
+        "movq %%rax, %[r0]\n\t"
+        "movq %%rdx, %[r1]\n\t"
+        "movq 8(%[a]), %%rax\n\t"
+        "mulq %[k]\n\t"
+        "addq %%rax, %[r1]\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rdx, %[r2]\n\t"
+        "movq 16(%[a]), %%rax\n\t"
+        "mulq %[k]\n\t"
+        "addq %%rax, %[r2]\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rdx, %[r3]\n\t"
+        "movq 24(%[a]), %%rax\n\t"
+        "mulq %[k]\n\t"
+        "addq %%rax, %[r3]\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rdx, %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %%rax, %[r0]\n\t"
+        "adcq %%rdx, %[r1]\n\t"
+        "adcq $0, %[r2]\n\t"
+        "adcq $0, %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "addq %[t], %[r0]\n\t"
+        "adcq $0, %[r1]\n\t"
+        :
+        [r0] "=&r"(r.v[0]), [r1] "=&r"(r.v[1]), [r2] "=&r"(r.v[2]), [r3] "=&r"(r.v[3]), [t] "=&r"(t)
+        : [a] "r"(a.v), [k] "r"(factor), [c] "r"(fold), "m"(*words4(a.v))
+        : "rax", "rdx", "cc");
+    return r;
+#else
     limb lo[4], hi[4];
     for (int i = 0; i < 4; ++i) {
       unsigned __int128 p = static_cast<unsigned __int128>(a.v[i]) * k;
@@ -118,6 +233,7 @@ struct field {
     for (int i = 1; i < 4; ++i) cy = add_carry(cy, lo[i], hi[i - 1], &r.v[i]);
     r.fold_top(hi[3] + cy);
     return r;
+#endif
   }
 
   /// a^(p-2), the inverse of a non-zero a (zero for zero), by a fixed addition chain.
@@ -195,9 +311,203 @@ struct field {
     cy = add_carry(cy, v[1], static_cast<limb>(p >> 64), &v[1]);
     cy = add_carry(cy, v[2], 0, &v[2]);
     cy = add_carry(cy, v[3], 0, &v[3]);
-    // When that carried, what is left is below 2^68, so one more c cannot carry.
-    add_c(cy);
+    // When that carried, what is left is below 2^68, so one more c carries into the second
+    // limb at most.
+    cy = add_carry(0, v[0], c & (0 - static_cast<limb>(cy)), &v[0]);
+    add_carry(cy, v[1], 0, &v[1]);
   }
+
+#if VORN_FIELD_ASM
+  // The products in x86-64 assembly: the compiler's code for the carry chains above spends
+  // about half again as many instructions, most of them moving values around `mul`, whose
+  // operands and results sit in fixed registers. Product scanning: the terms of each column of
+  // w are summed into three rotating registers, with no branch and no memory access that
+  // depends on a value. VORN_FIELD_MAC adds the product of limbs A[i] and B[j] (byte offsets)
+  // into the column (LO, MID, HI).
+#define VORN_FIELD_MAC(A, i, B, j, LO, MID, HI) \
+  "movq " #i "(%[" #A                           \
+  "]), %%rax\n\t"                               \
+  "mulq " #j "(%[" #B                           \
+  "])\n\t"                                      \
+  "addq %%rax, %[" #LO                          \
+  "]\n\t"                                       \
+  "adcq %%rdx, %[" #MID                         \
+  "]\n\t"                                       \
+  "adcq $0, %[" #HI "]\n\t"
+// The same product added twice: a cross term of a square.
+#define VORN_FIELD_MAC2(A, i, j, LO, MID, HI) \
+  "movq " #i "(%[" #A                         \
+  "]), %%rax\n\t"                             \
+  "mulq " #j "(%[" #A                         \
+  "])\n\t"                                    \
+  "addq %%rax, %[" #LO                        \
+  "]\n\t"                                     \
+  "adcq %%rdx, %[" #MID                       \
+  "]\n\t"                                     \
+  "adcq $0, %[" #HI                           \
+  "]\n\t"                                     \
+  "addq %%rax, %[" #LO                        \
+  "]\n\t"                                     \
+  "adcq %%rdx, %[" #MID                       \
+  "]\n\t"                                     \
+  "adcq $0, %[" #HI "]\n\t"
+// Stores the finished column LO as word k of w (byte offset) and clears LO, which becomes
+// the next column's high register.
+#define VORN_FIELD_COLUMN(LO, k) \
+  "movq %[" #LO "], " #k         \
+  "(%[w])\n\t"                   \
+  "xorl %k[" #LO "], %k[" #LO "]\n\t"
+#define VORN_FIELD_START    \
+  "xorl %k[x0], %k[x0]\n\t" \
+  "xorl %k[x1], %k[x1]\n\t" \
+  "xorl %k[x2], %k[x2]\n\t"
+// The last columns: word 6, 7 and the carry out of 2^512 as word 8.
+#define VORN_FIELD_FINISH    \
+  "movq %[x0], 48(%[w])\n\t" \
+  "movq %[x1], 56(%[w])\n\t" \
+  "movq %[x2], 64(%[w])\n\t"
+
+  // w[0..9) = a·b.
+  static void asm_product(const limb* a, const limb* b, limb* w) {
+    limb x0, x1, x2;
+    __asm__(
+        VORN_FIELD_START VORN_FIELD_MAC(a, 0, b, 0, x0, x1, x2) VORN_FIELD_COLUMN(
+            x0, 0) VORN_FIELD_MAC(a, 0, b, 8, x1, x2, x0) VORN_FIELD_MAC(a, 8, b, 0, x1, x2, x0)
+            VORN_FIELD_COLUMN(x1, 8) VORN_FIELD_MAC(a, 0, b, 16, x2, x0, x1) VORN_FIELD_MAC(
+                a, 8, b, 8, x2, x0, x1) VORN_FIELD_MAC(a, 16, b, 0, x2, x0, x1)
+                VORN_FIELD_COLUMN(x2, 16) VORN_FIELD_MAC(a, 0, b, 24, x0, x1, x2) VORN_FIELD_MAC(
+                    a, 8, b, 16, x0, x1, x2) VORN_FIELD_MAC(a, 16, b, 8, x0, x1, x2)
+                    VORN_FIELD_MAC(a, 24, b, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 24)
+                        VORN_FIELD_MAC(a, 8, b, 24, x1, x2, x0) VORN_FIELD_MAC(
+                            a, 16, b, 16, x1, x2, x0) VORN_FIELD_MAC(a, 24, b, 8, x1, x2, x0)
+                            VORN_FIELD_COLUMN(x1, 32) VORN_FIELD_MAC(a, 16, b, 24, x2, x0, x1)
+                                VORN_FIELD_MAC(a, 24, b, 16, x2, x0, x1) VORN_FIELD_COLUMN(x2, 40)
+                                    VORN_FIELD_MAC(a, 24, b, 24, x0, x1, x2) VORN_FIELD_FINISH
+        : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
+        : [a] "r"(a), [b] "r"(b), [w] "r"(w), "m"(*words4(a)), "m"(*words4(b))
+        : "rax", "rdx", "cc");
+  }
+
+  // w[0..9) = a·b + c·d, both products summed in the same columns.
+  static void asm_product_sum(const limb* a, const limb* b, const limb* c, const limb* d, limb* w) {
+    limb x0, x1, x2;
+    __asm__(
+        VORN_FIELD_START VORN_FIELD_MAC(a, 0, b, 0, x0, x1, x2) VORN_FIELD_MAC(
+            c, 0, d, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 0) VORN_FIELD_MAC(a, 0, b, 8, x1, x2, x0)
+            VORN_FIELD_MAC(a, 8, b, 0, x1, x2, x0) VORN_FIELD_MAC(c, 0, d, 8, x1, x2, x0)
+                VORN_FIELD_MAC(c, 8, d, 0, x1, x2, x0) VORN_FIELD_COLUMN(x1, 8) VORN_FIELD_MAC(
+                    a, 0, b, 16, x2, x0, x1) VORN_FIELD_MAC(a, 8, b, 8, x2, x0, x1)
+                    VORN_FIELD_MAC(a, 16, b, 0, x2, x0, x1) VORN_FIELD_MAC(
+                        c, 0, d, 16, x2, x0, x1) VORN_FIELD_MAC(c, 8, d, 8, x2, x0, x1)
+                        VORN_FIELD_MAC(c, 16, d, 0, x2, x0, x1) VORN_FIELD_COLUMN(
+                            x2, 16) VORN_FIELD_MAC(a, 0, b, 24, x0, x1, x2)
+                            VORN_FIELD_MAC(a, 8, b, 16, x0, x1, x2) VORN_FIELD_MAC(
+                                a, 16, b, 8, x0, x1, x2) VORN_FIELD_MAC(a, 24, b, 0, x0, x1, x2)
+                                VORN_FIELD_MAC(c, 0, d, 24, x0, x1, x2) VORN_FIELD_MAC(
+                                    c, 8, d, 16, x0, x1, x2) VORN_FIELD_MAC(c, 16, d, 8, x0, x1, x2)
+                                    VORN_FIELD_MAC(c, 24, d, 0, x0, x1, x2) VORN_FIELD_COLUMN(
+                                        x0, 24) VORN_FIELD_MAC(a, 8, b, 24, x1, x2, x0)
+                                        VORN_FIELD_MAC(a, 16, b, 16, x1, x2, x0) VORN_FIELD_MAC(
+                                            a, 24, b, 8, x1, x2, x0) VORN_FIELD_MAC(c, 8, d, 24, x1,
+                                                                                    x2, x0)
+                                            VORN_FIELD_MAC(c, 16, d, 16, x1, x2, x0) VORN_FIELD_MAC(
+                                                c, 24, d, 8, x1, x2, x0) VORN_FIELD_COLUMN(x1, 32)
+                                                VORN_FIELD_MAC(a, 16, b, 24, x2, x0, x1)
+                                                    VORN_FIELD_MAC(a, 24, b, 16, x2, x0, x1)
+                                                        VORN_FIELD_MAC(c, 16, d, 24, x2, x0, x1)
+                                                            VORN_FIELD_MAC(c, 24, d, 16, x2, x0, x1)
+                                                                VORN_FIELD_COLUMN(x2, 40)
+                                                                    VORN_FIELD_MAC(a, 24, b, 24, x0,
+                                                                                   x1, x2)
+                                                                        VORN_FIELD_MAC(c, 24, d, 24,
+                                                                                       x0, x1, x2)
+                                                                            VORN_FIELD_FINISH
+        : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
+        : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [w] "r"(w), "m"(*words4(a)),
+          "m"(*words4(b)), "m"(*words4(c)), "m"(*words4(d))
+        : "rax", "rdx", "cc");
+  }
+
+  // w[0..9) = a·a: each cross term once, added twice.
+  static void asm_square(const limb* a, limb* w) {
+    limb x0, x1, x2;
+    __asm__(VORN_FIELD_START VORN_FIELD_MAC(a, 0, a, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 0)
+                VORN_FIELD_MAC2(a, 0, 8, x1, x2, x0) VORN_FIELD_COLUMN(x1, 8)
+                    VORN_FIELD_MAC2(a, 0, 16, x2, x0, x1) VORN_FIELD_MAC(a, 8, a, 8, x2, x0, x1)
+                        VORN_FIELD_COLUMN(x2, 16) VORN_FIELD_MAC2(a, 0, 24, x0, x1, x2)
+                            VORN_FIELD_MAC2(a, 8, 16, x0, x1, x2) VORN_FIELD_COLUMN(x0, 24)
+                                VORN_FIELD_MAC2(a, 8, 24, x1, x2, x0) VORN_FIELD_MAC(
+                                    a, 16, a, 16, x1, x2, x0) VORN_FIELD_COLUMN(x1, 32)
+                                    VORN_FIELD_MAC2(a, 16, 24, x2, x0, x1) VORN_FIELD_COLUMN(x2, 40)
+                                        VORN_FIELD_MAC(a, 24, a, 24, x0, x1, x2) VORN_FIELD_FINISH
+            : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
+            : [a] "r"(a), [w] "r"(w), "m"(*words4(a))
+            : "rax", "rdx", "cc");
+  }
+
+  // w[0..9) (w[8] at most 1) brought below 2^256: w[4..8) times c is added to w[0..4), what
+  // lies above 2^256 then (below 2^35, with w[8]·2^512 = w[8]·c·2^256 joining it) is folded
+  // once more, and a last carry, after which the value is below 2^68, once more again.
+  static field asm_reduce(const limb* w) {
+    static constexpr limb fold = c;
+    field r;
+    limb t;
+    __asm__(
+        "movq 32(%[w]), %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq 0(%[w]), %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[r0]\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "movq 40(%[w]), %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %[t], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "addq 8(%[w]), %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[r1]\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "movq 48(%[w]), %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %[t], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "addq 16(%[w]), %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[r2]\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "movq 56(%[w]), %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %[t], %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "addq 24(%[w]), %%rax\n\t"
+        "adcq $0, %%rdx\n\t"
+        "movq %%rax, %[r3]\n\t"
+        "movq %%rdx, %[t]\n\t"
+        "movq 64(%[w]), %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %%rax, %[t]\n\t"
+        "movq %[t], %%rax\n\t"
+        "mulq %[c]\n\t"
+        "addq %%rax, %[r0]\n\t"
+        "adcq %%rdx, %[r1]\n\t"
+        "adcq $0, %[r2]\n\t"
+        "adcq $0, %[r3]\n\t"
+        "sbbq %[t], %[t]\n\t"
+        "andq %[c], %[t]\n\t"
+        "addq %[t], %[r0]\n\t"
+        "adcq $0, %[r1]\n\t"
+        :
+        [r0] "=&r"(r.v[0]), [r1] "=&r"(r.v[1]), [r2] "=&r"(r.v[2]), [r3] "=&r"(r.v[3]), [t] "=&r"(t)
+        : [w] "r"(w), [c] "m"(fold), "m"(*reinterpret_cast<const limb(*)[9]>(w))
+        : "rax", "rdx", "cc");
+    return r;
+  }
+#undef VORN_FIELD_MAC
+#undef VORN_FIELD_MAC2
+#undef VORN_FIELD_COLUMN
+#undef VORN_FIELD_START
+#undef VORN_FIELD_FINISH
+#endif
 
   // w[0..8) = a·a: the six cross products once, doubled, then the four squares.
   static void square_wide(const limb* a, limb* w) {
