@@ -104,9 +104,13 @@ int wnaf(const uint64_t v[4], int w, int digits[257]) {
     if (shift + count > 64) r |= x[word + 1] << (64 - shift);
     return static_cast<int>(r & ((uint64_t{1} << count) - 1));
   };
-  std::memset(digits, 0, 257 * sizeof(int));
+  int top = 0;  // past the highest set bit
+  for (int k = 3; k >= 0 && top == 0; --k)
+    if (v[k]) top = 64 * k + 64 - __builtin_clzll(v[k]);
+  // A carry out of the highest window leaves one more digit, at `top` at most.
+  std::memset(digits, 0, static_cast<size_t>(top + 1) * sizeof(int));
   int carry = 0, length = 0;
-  for (int i = 0; i < 257;) {
+  for (int i = 0; i <= top;) {
     // The bit here with the carry from below: 0 or 2 leave a zero digit (2 carries on).
     if (bits(i, 1) == carry) {
       ++i;
