@@ -14,7 +14,8 @@
 
 #include "scalar.hpp"
 
-// The products in assembly on x86-64 (see field::asm_product), in C++ elsewhere.
+// The reduction, sums and small multiples in assembly on x86-64 (the products are the shared
+// limbs' own), in C++ elsewhere.
 #if defined(__x86_64__) && !defined(VORN_FIELD_ASM)
 #define VORN_FIELD_ASM 1
 #endif
@@ -31,7 +32,6 @@ struct field {
   static constexpr limb c = vorn::curves::secp256k1::prime_complement;  // 2^256 - p
   // Arrays of limbs, for the memory operands of the assembly.
   using words4 = const limb (*)[4];
-  using words9 = limb (*)[9];
 
   static constexpr field from_u64(uint64_t x) {
     field f;
@@ -144,41 +144,23 @@ struct field {
 
   friend field operator*(const field& a, const field& b) {
     limb w[9];
-#if VORN_FIELD_ASM
-    asm_product(a.v, b.v, w);
-    return asm_reduce(w);
-#else
     vorn::limbs::mul_wide(a.v, b.v, w);
-    return reduce_wide(w);
-#endif
+    w[8] = 0;
+    return reduce(w);
   }
   /// a·b + c·d, with one reduction for both products: each complete addition below sums
   /// its products in pairs.
   friend field mul_sum(const field& a, const field& b, const field& c, const field& d) {
     limb w[9];
-#if VORN_FIELD_ASM
-    asm_product_sum(a.v, b.v, c.v, d.v, w);
-    return asm_reduce(w);
-#else
-    limb u[8];
-    vorn::limbs::mul_wide(a.v, b.v, w);
-    vorn::limbs::mul_wide(c.v, d.v, u);
-    unsigned char k = 0;
-    for (int i = 0; i < 8; ++i) k = add_carry(k, w[i], u[i], &w[i]);
-    return reduce_wide(w, k);
-#endif
+    vorn::limbs::mul_wide_sum(a.v, b.v, c.v, d.v, w);
+    return reduce(w);
   }
   field square() const {
     limb w[9];
-#if VORN_FIELD_ASM
-    asm_square(v, w);
-    return asm_reduce(w);
-#else
-    square_wide(v, w);
-    return reduce_wide(w);
-#endif
+    vorn::limbs::square_wide(v, w);
+    w[8] = 0;
+    return reduce(w);
   }
-
   /// a·k for a small k (below 2^32).
   friend field mul_small(const field& a, uint32_t k) {
 #if VORN_FIELD_ASM
@@ -318,133 +300,6 @@ struct field {
   }
 
 #if VORN_FIELD_ASM
-  // The products in x86-64 assembly: the compiler's code for the carry chains above spends
-  // about half again as many instructions, most of them moving values around `mul`, whose
-  // operands and results sit in fixed registers. Product scanning: the terms of each column of
-  // w are summed into three rotating registers, with no branch and no memory access that
-  // depends on a value. VORN_FIELD_MAC adds the product of limbs A[i] and B[j] (byte offsets)
-  // into the column (LO, MID, HI).
-#define VORN_FIELD_MAC(A, i, B, j, LO, MID, HI) \
-  "movq " #i "(%[" #A                           \
-  "]), %%rax\n\t"                               \
-  "mulq " #j "(%[" #B                           \
-  "])\n\t"                                      \
-  "addq %%rax, %[" #LO                          \
-  "]\n\t"                                       \
-  "adcq %%rdx, %[" #MID                         \
-  "]\n\t"                                       \
-  "adcq $0, %[" #HI "]\n\t"
-// The same product added twice: a cross term of a square.
-#define VORN_FIELD_MAC2(A, i, j, LO, MID, HI) \
-  "movq " #i "(%[" #A                         \
-  "]), %%rax\n\t"                             \
-  "mulq " #j "(%[" #A                         \
-  "])\n\t"                                    \
-  "addq %%rax, %[" #LO                        \
-  "]\n\t"                                     \
-  "adcq %%rdx, %[" #MID                       \
-  "]\n\t"                                     \
-  "adcq $0, %[" #HI                           \
-  "]\n\t"                                     \
-  "addq %%rax, %[" #LO                        \
-  "]\n\t"                                     \
-  "adcq %%rdx, %[" #MID                       \
-  "]\n\t"                                     \
-  "adcq $0, %[" #HI "]\n\t"
-// Stores the finished column LO as word k of w (byte offset) and clears LO, which becomes
-// the next column's high register.
-#define VORN_FIELD_COLUMN(LO, k) \
-  "movq %[" #LO "], " #k         \
-  "(%[w])\n\t"                   \
-  "xorl %k[" #LO "], %k[" #LO "]\n\t"
-#define VORN_FIELD_START    \
-  "xorl %k[x0], %k[x0]\n\t" \
-  "xorl %k[x1], %k[x1]\n\t" \
-  "xorl %k[x2], %k[x2]\n\t"
-// The last columns: word 6, 7 and the carry out of 2^512 as word 8.
-#define VORN_FIELD_FINISH    \
-  "movq %[x0], 48(%[w])\n\t" \
-  "movq %[x1], 56(%[w])\n\t" \
-  "movq %[x2], 64(%[w])\n\t"
-
-  // w[0..9) = a·b.
-  static void asm_product(const limb* a, const limb* b, limb* w) {
-    limb x0, x1, x2;
-    __asm__(
-        VORN_FIELD_START VORN_FIELD_MAC(a, 0, b, 0, x0, x1, x2) VORN_FIELD_COLUMN(
-            x0, 0) VORN_FIELD_MAC(a, 0, b, 8, x1, x2, x0) VORN_FIELD_MAC(a, 8, b, 0, x1, x2, x0)
-            VORN_FIELD_COLUMN(x1, 8) VORN_FIELD_MAC(a, 0, b, 16, x2, x0, x1) VORN_FIELD_MAC(
-                a, 8, b, 8, x2, x0, x1) VORN_FIELD_MAC(a, 16, b, 0, x2, x0, x1)
-                VORN_FIELD_COLUMN(x2, 16) VORN_FIELD_MAC(a, 0, b, 24, x0, x1, x2) VORN_FIELD_MAC(
-                    a, 8, b, 16, x0, x1, x2) VORN_FIELD_MAC(a, 16, b, 8, x0, x1, x2)
-                    VORN_FIELD_MAC(a, 24, b, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 24)
-                        VORN_FIELD_MAC(a, 8, b, 24, x1, x2, x0) VORN_FIELD_MAC(
-                            a, 16, b, 16, x1, x2, x0) VORN_FIELD_MAC(a, 24, b, 8, x1, x2, x0)
-                            VORN_FIELD_COLUMN(x1, 32) VORN_FIELD_MAC(a, 16, b, 24, x2, x0, x1)
-                                VORN_FIELD_MAC(a, 24, b, 16, x2, x0, x1) VORN_FIELD_COLUMN(x2, 40)
-                                    VORN_FIELD_MAC(a, 24, b, 24, x0, x1, x2) VORN_FIELD_FINISH
-        : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
-        : [a] "r"(a), [b] "r"(b), [w] "r"(w), "m"(*words4(a)), "m"(*words4(b))
-        : "rax", "rdx", "cc");
-  }
-
-  // w[0..9) = a·b + c·d, both products summed in the same columns.
-  static void asm_product_sum(const limb* a, const limb* b, const limb* c, const limb* d, limb* w) {
-    limb x0, x1, x2;
-    __asm__(
-        VORN_FIELD_START VORN_FIELD_MAC(a, 0, b, 0, x0, x1, x2) VORN_FIELD_MAC(
-            c, 0, d, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 0) VORN_FIELD_MAC(a, 0, b, 8, x1, x2, x0)
-            VORN_FIELD_MAC(a, 8, b, 0, x1, x2, x0) VORN_FIELD_MAC(c, 0, d, 8, x1, x2, x0)
-                VORN_FIELD_MAC(c, 8, d, 0, x1, x2, x0) VORN_FIELD_COLUMN(x1, 8) VORN_FIELD_MAC(
-                    a, 0, b, 16, x2, x0, x1) VORN_FIELD_MAC(a, 8, b, 8, x2, x0, x1)
-                    VORN_FIELD_MAC(a, 16, b, 0, x2, x0, x1) VORN_FIELD_MAC(
-                        c, 0, d, 16, x2, x0, x1) VORN_FIELD_MAC(c, 8, d, 8, x2, x0, x1)
-                        VORN_FIELD_MAC(c, 16, d, 0, x2, x0, x1) VORN_FIELD_COLUMN(
-                            x2, 16) VORN_FIELD_MAC(a, 0, b, 24, x0, x1, x2)
-                            VORN_FIELD_MAC(a, 8, b, 16, x0, x1, x2) VORN_FIELD_MAC(
-                                a, 16, b, 8, x0, x1, x2) VORN_FIELD_MAC(a, 24, b, 0, x0, x1, x2)
-                                VORN_FIELD_MAC(c, 0, d, 24, x0, x1, x2) VORN_FIELD_MAC(
-                                    c, 8, d, 16, x0, x1, x2) VORN_FIELD_MAC(c, 16, d, 8, x0, x1, x2)
-                                    VORN_FIELD_MAC(c, 24, d, 0, x0, x1, x2) VORN_FIELD_COLUMN(
-                                        x0, 24) VORN_FIELD_MAC(a, 8, b, 24, x1, x2, x0)
-                                        VORN_FIELD_MAC(a, 16, b, 16, x1, x2, x0) VORN_FIELD_MAC(
-                                            a, 24, b, 8, x1, x2, x0) VORN_FIELD_MAC(c, 8, d, 24, x1,
-                                                                                    x2, x0)
-                                            VORN_FIELD_MAC(c, 16, d, 16, x1, x2, x0) VORN_FIELD_MAC(
-                                                c, 24, d, 8, x1, x2, x0) VORN_FIELD_COLUMN(x1, 32)
-                                                VORN_FIELD_MAC(a, 16, b, 24, x2, x0, x1)
-                                                    VORN_FIELD_MAC(a, 24, b, 16, x2, x0, x1)
-                                                        VORN_FIELD_MAC(c, 16, d, 24, x2, x0, x1)
-                                                            VORN_FIELD_MAC(c, 24, d, 16, x2, x0, x1)
-                                                                VORN_FIELD_COLUMN(x2, 40)
-                                                                    VORN_FIELD_MAC(a, 24, b, 24, x0,
-                                                                                   x1, x2)
-                                                                        VORN_FIELD_MAC(c, 24, d, 24,
-                                                                                       x0, x1, x2)
-                                                                            VORN_FIELD_FINISH
-        : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
-        : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [w] "r"(w), "m"(*words4(a)),
-          "m"(*words4(b)), "m"(*words4(c)), "m"(*words4(d))
-        : "rax", "rdx", "cc");
-  }
-
-  // w[0..9) = a·a: each cross term once, added twice.
-  static void asm_square(const limb* a, limb* w) {
-    limb x0, x1, x2;
-    __asm__(VORN_FIELD_START VORN_FIELD_MAC(a, 0, a, 0, x0, x1, x2) VORN_FIELD_COLUMN(x0, 0)
-                VORN_FIELD_MAC2(a, 0, 8, x1, x2, x0) VORN_FIELD_COLUMN(x1, 8)
-                    VORN_FIELD_MAC2(a, 0, 16, x2, x0, x1) VORN_FIELD_MAC(a, 8, a, 8, x2, x0, x1)
-                        VORN_FIELD_COLUMN(x2, 16) VORN_FIELD_MAC2(a, 0, 24, x0, x1, x2)
-                            VORN_FIELD_MAC2(a, 8, 16, x0, x1, x2) VORN_FIELD_COLUMN(x0, 24)
-                                VORN_FIELD_MAC2(a, 8, 24, x1, x2, x0) VORN_FIELD_MAC(
-                                    a, 16, a, 16, x1, x2, x0) VORN_FIELD_COLUMN(x1, 32)
-                                    VORN_FIELD_MAC2(a, 16, 24, x2, x0, x1) VORN_FIELD_COLUMN(x2, 40)
-                                        VORN_FIELD_MAC(a, 24, a, 24, x0, x1, x2) VORN_FIELD_FINISH
-            : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*words9(w))
-            : [a] "r"(a), [w] "r"(w), "m"(*words4(a))
-            : "rax", "rdx", "cc");
-  }
-
   // w[0..9) (w[8] at most 1) brought below 2^256: w[4..8) times c is added to w[0..4), what
   // lies above 2^256 then (below 2^35, with w[8]·2^512 = w[8]·c·2^256 joining it) is folded
   // once more, and a last carry, after which the value is below 2^68, once more again.
@@ -502,39 +357,20 @@ struct field {
         : "rax", "rdx", "cc");
     return r;
   }
-#undef VORN_FIELD_MAC
-#undef VORN_FIELD_MAC2
-#undef VORN_FIELD_COLUMN
-#undef VORN_FIELD_START
-#undef VORN_FIELD_FINISH
 #endif
 
-  // w[0..8) = a·a: the six cross products once, doubled, then the four squares.
-  static void square_wide(const limb* a, limb* w) {
-    limb x[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-      unsigned char cy = 0;
-      for (int j = i + 1; j < 4; ++j) {
-        unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[j];
-        unsigned char low = add_carry(0, x[i + j], static_cast<limb>(p), &x[i + j]);
-        // A product's high word is at most 2^64 - 2, so adding the carry cannot overflow.
-        cy = add_carry(cy, x[i + j + 1], static_cast<limb>(p >> 64) + low, &x[i + j + 1]);
-      }
-      for (int j = i + 5; j < 8; ++j) cy = add_carry(cy, x[j], 0, &x[j]);
-    }
-    for (int i = 7; i > 0; --i) x[i] = (x[i] << 1) | (x[i - 1] >> 63);
-    x[0] <<= 1;
-    unsigned char cy = 0;
-    for (int i = 0; i < 4; ++i) {
-      unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[i];
-      cy = add_carry(cy, x[2 * i], static_cast<limb>(p), &w[2 * i]);
-      cy = add_carry(cy, x[2 * i + 1], static_cast<limb>(p >> 64), &w[2 * i + 1]);
-    }
+  // w[0..9), a product of two numbers below 2^256 or the sum of two such products (w[8] is
+  // 0 or 1), brought below 2^256.
+  static field reduce(const limb* w) {
+#if VORN_FIELD_ASM
+    return asm_reduce(w);
+#else
+    return reduce_wide(w, static_cast<unsigned char>(w[8]));
+#endif
   }
 
-  // w[0..8) + carry·2^512, a product of two numbers below 2^256 or the sum of two such
-  // products, brought below 2^256.
-  static field reduce_wide(const limb* w, unsigned char carry = 0) {
+  // The same in C++: w[0..8) + carry·2^512.
+  static field reduce_wide(const limb* w, unsigned char carry) {
     limb lo[4], hi[4];
     for (int i = 0; i < 4; ++i) {
       unsigned __int128 p = static_cast<unsigned __int128>(w[i + 4]) * c;

@@ -1,7 +1,9 @@
 // Commitments and range proofs through the legacy layer, with a context of its own.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -362,6 +364,49 @@ TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
        key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140")},
   };
   for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
+}
+
+TEST(Nonce, AKeptGeneratorGivesEachAttemptsNonceAndNeverGoesBack) {
+  // The generator that signing keeps across its canonical retries must give, attempt for
+  // attempt, what the generator started afresh gives, skipped attempts included.
+  const key32 secret = key32::of(0x3E), digest = key32::of(0x7C);
+  auto fresh = [&](unsigned attempt) {
+    key32 out;
+    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b,
+                                                                   attempt, nullptr));
+    return std::string(reinterpret_cast<const char*>(out.b), 32);
+  };
+  for (const std::vector<unsigned>& attempts :
+       {std::vector<unsigned>{0, 1, 2, 3}, std::vector<unsigned>{1, 2, 5, 6}, {4}}) {
+    secp256k1_legacy::rfc6979_nonces kept;
+    for (unsigned a : attempts) {
+      key32 out;
+      ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, a)) << a;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(a)) << a;
+    }
+    // The same attempt again, an earlier one and another message are refused, the output
+    // left alone; the generator then goes on as before.
+    const unsigned last = attempts.back();
+    key32 untouched = key32::of(0xEE), other = key32::of(0x7D);
+    for (auto [msg, attempt] :
+         {std::pair{digest, last}, std::pair{digest, last - 1}, std::pair{other, last + 1}}) {
+      key32 out = untouched;
+      EXPECT_FALSE(kept.generate(out.b, msg.b, secret.b, attempt)) << attempt;
+      EXPECT_EQ(0, std::memcmp(out.b, untouched.b, 32));
+    }
+    key32 out;
+    ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, last + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(last + 1));
+    EXPECT_FALSE(kept.generate(nullptr, digest.b, secret.b, last + 2));
+  }
+  // Its state, secret, is wiped when it goes.
+  alignas(secp256k1_legacy::rfc6979_nonces) unsigned char
+      storage[sizeof(secp256k1_legacy::rfc6979_nonces)];
+  auto* g = new (storage) secp256k1_legacy::rfc6979_nonces;
+  key32 out;
+  ASSERT_TRUE(g->generate(out.b, digest.b, secret.b, 1));
+  g->~rfc6979_nonces();
+  EXPECT_EQ(std::count(storage, storage + sizeof storage, 0), static_cast<long>(sizeof storage));
 }
 
 TEST_F(Layer, RingStepsReachEveryMemberIncludingOneWhoseXIsTheOrder) {
