@@ -253,7 +253,10 @@ class double_multiplier {
 };
 
 /// The width of the NAF over the tables of G, chosen by measurement: wider windows add
-/// fewer points, at 2^(w−1) entries of 64 bytes in the two tables.
+/// fewer points, at 2^(w−1) entries of 64 bytes in the two tables. A 64-bit proof's
+/// verification took, in instructions, 46.3M at width 8 (8 KiB of tables), 44.7M at 10
+/// (32 KiB), 43.6M at 12 (128 KiB), 42.8M at 14 (512 KiB) and 42.5M at 15 (1 MiB); 12 keeps
+/// the tables in a core's second-level cache. The P side's width 5 beat 4 and 6 likewise.
 constexpr int g_naf_window = 12;
 
 /// The multiplier of secp256k1, its tables of G built on first use.
