@@ -212,6 +212,8 @@ struct curve {
 };
 using secp256k1_curve = curve<21>;  // b = 7
 
+/// The base point G.
+const affine& generator_g();
 /// The tables of G and of the commitment generator H, built on first use.
 const comb_table& comb_g();
 const comb_table& comb_h(const ::secp256k1_context* ctx);

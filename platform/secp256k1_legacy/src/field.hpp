@@ -19,6 +19,20 @@
 #if defined(__x86_64__) && !defined(VORN_FIELD_ASM)
 #define VORN_FIELD_ASM 1
 #endif
+#if VORN_FIELD_ASM
+// Adds t·c, for the t in rax (below 2^35) that lies above 2^256, to r0..r3; when that carries
+// out, what is left is below 2^68, and one more c carries into r1 at most.
+#define VORN_FIELD_FOLD   \
+  "mulq %[c]\n\t"         \
+  "addq %%rax, %[r0]\n\t" \
+  "adcq %%rdx, %[r1]\n\t" \
+  "adcq $0, %[r2]\n\t"    \
+  "adcq $0, %[r3]\n\t"    \
+  "sbbq %[t], %[t]\n\t"   \
+  "andq %[c], %[t]\n\t"   \
+  "addq %[t], %[r0]\n\t"  \
+  "adcq $0, %[r1]\n\t"
+#endif
 
 namespace secp256k1_legacy::detail {
 
@@ -187,16 +201,7 @@ struct field {
         "mulq %[k]\n\t"
         "addq %%rax, %[r3]\n\t"
         "adcq $0, %%rdx\n\t"
-        "movq %%rdx, %%rax\n\t"
-        "mulq %[c]\n\t"
-        "addq %%rax, %[r0]\n\t"
-        "adcq %%rdx, %[r1]\n\t"
-        "adcq $0, %[r2]\n\t"
-        "adcq $0, %[r3]\n\t"
-        "sbbq %[t], %[t]\n\t"
-        "andq %[c], %[t]\n\t"
-        "addq %[t], %[r0]\n\t"
-        "adcq $0, %[r1]\n\t"
+        "movq %%rdx, %%rax\n\t" VORN_FIELD_FOLD
         :
         [r0] "=&r"(r.v[0]), [r1] "=&r"(r.v[1]), [r2] "=&r"(r.v[2]), [r3] "=&r"(r.v[3]), [t] "=&r"(t)
         : [a] "r"(a.v), [k] "r"(factor), [c] "r"(fold), "m"(*words4(a.v))
@@ -341,16 +346,7 @@ struct field {
         "movq 64(%[w]), %%rax\n\t"
         "mulq %[c]\n\t"
         "addq %%rax, %[t]\n\t"
-        "movq %[t], %%rax\n\t"
-        "mulq %[c]\n\t"
-        "addq %%rax, %[r0]\n\t"
-        "adcq %%rdx, %[r1]\n\t"
-        "adcq $0, %[r2]\n\t"
-        "adcq $0, %[r3]\n\t"
-        "sbbq %[t], %[t]\n\t"
-        "andq %[c], %[t]\n\t"
-        "addq %[t], %[r0]\n\t"
-        "adcq $0, %[r1]\n\t"
+        "movq %[t], %%rax\n\t" VORN_FIELD_FOLD
         :
         [r0] "=&r"(r.v[0]), [r1] "=&r"(r.v[1]), [r2] "=&r"(r.v[2]), [r3] "=&r"(r.v[3]), [t] "=&r"(t)
         : [w] "r"(w), [c] "m"(fold), "m"(*reinterpret_cast<const limb(*)[9]>(w))
@@ -391,3 +387,5 @@ struct field {
 };
 
 }  // namespace secp256k1_legacy::detail
+
+#undef VORN_FIELD_FOLD

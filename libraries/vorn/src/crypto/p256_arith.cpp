@@ -82,16 +82,23 @@ constexpr bool below_p(const limbs& x) {
   return false;
 }
 
+// a - b modulo 2^256; `borrow` receives whether it wrapped.
+constexpr limbs difference(const limbs& a, const limbs& b, bool& borrow) {
+  limbs r{};
+  u128 k = 0;
+  for (int i = 0; i < 4; ++i) {
+    const u128 d = static_cast<u128>(a[i]) - b[i] - k;
+    r[i] = static_cast<uint64_t>(d);
+    k = (d >> 64) & 1;
+  }
+  borrow = k != 0;
+  return r;
+}
+
 // x - p for x at least p, given x's carry above 2^256.
 constexpr limbs minus_p(const limbs& x) {
-  limbs r{};
-  u128 borrow = 0;
-  for (int i = 0; i < 4; ++i) {
-    const u128 d = static_cast<u128>(x[i]) - p[i] - borrow;
-    r[i] = static_cast<uint64_t>(d);
-    borrow = (d >> 64) & 1;
-  }
-  return r;
+  bool borrow = false;
+  return difference(x, p, borrow);
 }
 
 // (a + b) mod p for a, b below p.
@@ -108,13 +115,8 @@ constexpr limbs add(const limbs& a, const limbs& b) {
 
 // (a - b) mod p for a, b below p.
 constexpr limbs sub(const limbs& a, const limbs& b) {
-  limbs r{};
-  u128 borrow = 0;
-  for (int i = 0; i < 4; ++i) {
-    const u128 d = static_cast<u128>(a[i]) - b[i] - borrow;
-    r[i] = static_cast<uint64_t>(d);
-    borrow = (d >> 64) & 1;
-  }
+  bool borrow = false;
+  limbs r = difference(a, b, borrow);
   if (!borrow) return r;
   u128 carry = 0;
   for (int i = 0; i < 4; ++i) {
@@ -157,83 +159,37 @@ constexpr limbs reduce(uint64_t* w) {
   } else {
     // The same in x86-64 assembly, the eight words and the carry above them in registers:
     // GCC's code for the carry chains above takes about twice as many instructions.
-    __asm__(
-        // word 0
-        "movq %[w0], %%rax\n\t"
-        "mulq %[p1]\n\t"
-        "addq %[w0], %%rax\n\t"
-        "adcq $0, %%rdx\n\t"
-        "addq %%rax, %[w1]\n\t"
-        "adcq %%rdx, %[w2]\n\t"
-        "adcq $0, %[w3]\n\t"
-        "adcq $0, %[w4]\n\t"
-        "adcq $0, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        "movq %[w0], %%rax\n\t"
-        "mulq %[p3]\n\t"
-        "addq %%rax, %[w3]\n\t"
-        "adcq %%rdx, %[w4]\n\t"
-        "adcq $0, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        // word 1
-        "movq %[w1], %%rax\n\t"
-        "mulq %[p1]\n\t"
-        "addq %[w1], %%rax\n\t"
-        "adcq $0, %%rdx\n\t"
-        "addq %%rax, %[w2]\n\t"
-        "adcq %%rdx, %[w3]\n\t"
-        "adcq $0, %[w4]\n\t"
-        "adcq $0, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        "movq %[w1], %%rax\n\t"
-        "mulq %[p3]\n\t"
-        "addq %%rax, %[w4]\n\t"
-        "adcq %%rdx, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        // word 2
-        "movq %[w2], %%rax\n\t"
-        "mulq %[p1]\n\t"
-        "addq %[w2], %%rax\n\t"
-        "adcq $0, %%rdx\n\t"
-        "addq %%rax, %[w3]\n\t"
-        "adcq %%rdx, %[w4]\n\t"
-        "adcq $0, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        "movq %[w2], %%rax\n\t"
-        "mulq %[p3]\n\t"
-        "addq %%rax, %[w5]\n\t"
-        "adcq %%rdx, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        // word 3
-        "movq %[w3], %%rax\n\t"
-        "mulq %[p1]\n\t"
-        "addq %[w3], %%rax\n\t"
-        "adcq $0, %%rdx\n\t"
-        "addq %%rax, %[w4]\n\t"
-        "adcq %%rdx, %[w5]\n\t"
-        "adcq $0, %[w6]\n\t"
-        "adcq $0, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
-        "movq %[w3], %%rax\n\t"
-        "mulq %[p3]\n\t"
-        "addq %%rax, %[w6]\n\t"
-        "adcq %%rdx, %[w7]\n\t"
-        "adcq $0, %[top]\n\t"
+    // clang-format off
+    // The round for word W0 (= m): m·p[1] + m added at W1 and W2, its carry taken up by TAIL1,
+    // then m·p[3] at W3 and W4, its carry taken up by TAIL2.
+#define VORN_P256_ADC0(W) "adcq $0, %[" #W "]\n\t"
+#define VORN_P256_ROUND(W0, W1, W2, W3, W4, TAIL1, TAIL2)                  \
+  "movq %[" #W0 "], %%rax\n\t" "mulq %[p1]\n\t"                           \
+  "addq %[" #W0 "], %%rax\n\t" "adcq $0, %%rdx\n\t"                       \
+  "addq %%rax, %[" #W1 "]\n\t" "adcq %%rdx, %[" #W2 "]\n\t" TAIL1          \
+  "movq %[" #W0 "], %%rax\n\t" "mulq %[p3]\n\t"                           \
+  "addq %%rax, %[" #W3 "]\n\t" "adcq %%rdx, %[" #W4 "]\n\t" TAIL2
+#define VORN_P256_TAIL7 VORN_P256_ADC0(w7) VORN_P256_ADC0(top)
+#define VORN_P256_TAIL6 VORN_P256_ADC0(w6) VORN_P256_TAIL7
+#define VORN_P256_TAIL5 VORN_P256_ADC0(w5) VORN_P256_TAIL6
+#define VORN_P256_TAIL4 VORN_P256_ADC0(w4) VORN_P256_TAIL5
+#define VORN_P256_TAIL3 VORN_P256_ADC0(w3) VORN_P256_TAIL4
+    __asm__(VORN_P256_ROUND(w0, w1, w2, w3, w4, VORN_P256_TAIL3, VORN_P256_TAIL5)
+            VORN_P256_ROUND(w1, w2, w3, w4, w5, VORN_P256_TAIL4, VORN_P256_TAIL6)
+            VORN_P256_ROUND(w2, w3, w4, w5, w6, VORN_P256_TAIL5, VORN_P256_TAIL7)
+            VORN_P256_ROUND(w3, w4, w5, w6, w7, VORN_P256_TAIL6, VORN_P256_ADC0(top))
         : [w0] "+r"(w[0]), [w1] "+r"(w[1]), [w2] "+r"(w[2]), [w3] "+r"(w[3]), [w4] "+r"(w[4]),
           [w5] "+r"(w[5]), [w6] "+r"(w[6]), [w7] "+r"(w[7]), [top] "+r"(top)
         : [p1] "m"(p_word1), [p3] "m"(p_word3)
         : "rax", "rdx", "cc");
+#undef VORN_P256_ROUND
+#undef VORN_P256_ADC0
+#undef VORN_P256_TAIL3
+#undef VORN_P256_TAIL4
+#undef VORN_P256_TAIL5
+#undef VORN_P256_TAIL6
+#undef VORN_P256_TAIL7
+    // clang-format on
   }
   const limbs r = {w[4], w[5], w[6], w[7]};
   return top || !below_p(r) ? minus_p(r) : r;

@@ -69,50 +69,52 @@ namespace detail {
 // again as many instructions, most of them moving values around `mul`, whose operands and
 // results sit in fixed registers. Product scanning: the terms of each column of w are summed
 // into three rotating registers, with no branch and no memory access that depends on a value,
-// so secrets may pass. VORN_LIMBS_MAC adds the product of limbs A[i] and B[j] (byte offsets)
-// into the column (LO, MID, HI).
+// so secrets may pass.
+// clang-format off
+// Adds the product of limbs A[i] and B[j] (byte offsets) into the column (LO, MID, HI).
 #define VORN_LIMBS_MAC(A, i, B, j, LO, MID, HI) \
-  "movq " #i "(%[" #A                           \
-  "]), %%rax\n\t"                               \
-  "mulq " #j "(%[" #B                           \
-  "])\n\t"                                      \
-  "addq %%rax, %[" #LO                          \
-  "]\n\t"                                       \
-  "adcq %%rdx, %[" #MID                         \
-  "]\n\t"                                       \
+  "movq " #i "(%[" #A "]), %%rax\n\t"          \
+  "mulq " #j "(%[" #B "])\n\t"                 \
+  "addq %%rax, %[" #LO "]\n\t"                 \
+  "adcq %%rdx, %[" #MID "]\n\t"                \
   "adcq $0, %[" #HI "]\n\t"
-// The same product added twice: a cross term of a square.
-#define VORN_LIMBS_MAC2(A, i, j, LO, MID, HI) \
-  "movq " #i "(%[" #A                         \
-  "]), %%rax\n\t"                             \
-  "mulq " #j "(%[" #A                         \
-  "])\n\t"                                    \
-  "addq %%rax, %[" #LO                        \
-  "]\n\t"                                     \
-  "adcq %%rdx, %[" #MID                       \
-  "]\n\t"                                     \
-  "adcq $0, %[" #HI                           \
-  "]\n\t"                                     \
-  "addq %%rax, %[" #LO                        \
-  "]\n\t"                                     \
-  "adcq %%rdx, %[" #MID                       \
-  "]\n\t"                                     \
+// The terms of a·b, of a·b + c·d, and of a·a for i <= j, a cross term twice.
+#define VORN_LIMBS_AB(i, j, LO, MID, HI) VORN_LIMBS_MAC(a, i, b, j, LO, MID, HI)
+#define VORN_LIMBS_AB_CD(i, j, LO, MID, HI) \
+  VORN_LIMBS_MAC(a, i, b, j, LO, MID, HI) VORN_LIMBS_MAC(c, i, d, j, LO, MID, HI)
+#define VORN_LIMBS_AA(i, j, LO, MID, HI) VORN_LIMBS_MAC(a, i, a, j, LO, MID, HI)
+#define VORN_LIMBS_AA2(i, j, LO, MID, HI) \
+  VORN_LIMBS_MAC(a, i, a, j, LO, MID, HI)   \
+  "addq %%rax, %[" #LO "]\n\t"              \
+  "adcq %%rdx, %[" #MID "]\n\t"             \
   "adcq $0, %[" #HI "]\n\t"
 // Stores the finished column LO as word k of w (byte offset) and clears LO, which becomes
 // the next column's high register.
-#define VORN_LIMBS_COLUMN(LO, k) \
-  "movq %[" #LO "], " #k         \
-  "(%[w])\n\t"                   \
-  "xorl %k[" #LO "], %k[" #LO "]\n\t"
-#define VORN_LIMBS_START    \
-  "xorl %k[x0], %k[x0]\n\t" \
-  "xorl %k[x1], %k[x1]\n\t" \
-  "xorl %k[x2], %k[x2]\n\t"
-// The last columns: words 6 and 7.
-#define VORN_LIMBS_FINISH    \
-  "movq %[x0], 48(%[w])\n\t" \
-  "movq %[x1], 56(%[w])\n\t"
-// The products' operands: the columns' registers, w in memory, the limbs read.
+#define VORN_LIMBS_COLUMN(LO, k) "movq %[" #LO "], " #k "(%[w])\n\t" "xorl %k[" #LO "], %k[" #LO "]\n\t"
+// Every column of a product of four limbs by four, each term by T: words 0 to 7 of w, then
+// the carry out of 2^512 left in x2.
+#define VORN_LIMBS_PRODUCT(T)                                                                \
+  "xorl %k[x0], %k[x0]\n\t" "xorl %k[x1], %k[x1]\n\t" "xorl %k[x2], %k[x2]\n\t"             \
+  T(0, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 0)                                              \
+  T(0, 8, x1, x2, x0) T(8, 0, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8)                          \
+  T(0, 16, x2, x0, x1) T(8, 8, x2, x0, x1) T(16, 0, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 16)   \
+  T(0, 24, x0, x1, x2) T(8, 16, x0, x1, x2) T(16, 8, x0, x1, x2) T(24, 0, x0, x1, x2)       \
+  VORN_LIMBS_COLUMN(x0, 24)                                                                 \
+  T(8, 24, x1, x2, x0) T(16, 16, x1, x2, x0) T(24, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32) \
+  T(16, 24, x2, x0, x1) T(24, 16, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)                     \
+  T(24, 24, x0, x1, x2) "movq %[x0], 48(%[w])\n\t" "movq %[x1], 56(%[w])\n\t"
+// The columns of a square: each cross term once, added twice.
+#define VORN_LIMBS_SQUARE                                                                    \
+  "xorl %k[x0], %k[x0]\n\t" "xorl %k[x1], %k[x1]\n\t" "xorl %k[x2], %k[x2]\n\t"             \
+  VORN_LIMBS_AA(0, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 0)                                  \
+  VORN_LIMBS_AA2(0, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8)                                 \
+  VORN_LIMBS_AA2(0, 16, x2, x0, x1) VORN_LIMBS_AA(8, 8, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 16) \
+  VORN_LIMBS_AA2(0, 24, x0, x1, x2) VORN_LIMBS_AA2(8, 16, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 24) \
+  VORN_LIMBS_AA2(8, 24, x1, x2, x0) VORN_LIMBS_AA(16, 16, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32) \
+  VORN_LIMBS_AA2(16, 24, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)                                \
+  VORN_LIMBS_AA(24, 24, x0, x1, x2) "movq %[x0], 48(%[w])\n\t" "movq %[x1], 56(%[w])\n\t"
+// clang-format on
+// The operands: the columns' registers, w in memory, the limbs read.
 #define VORN_LIMBS_OUTPUTS(WORDS) \
   [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*reinterpret_cast<uint64_t(*)[WORDS]>(w))
 #define VORN_LIMBS_READS(X) "m"(*reinterpret_cast<const uint64_t(*)[4]>(X))
@@ -120,18 +122,7 @@ namespace detail {
 // w[0..8) = a·b.
 inline void product(const uint64_t* a, const uint64_t* b, uint64_t* w) {
   uint64_t x0, x1, x2;
-  __asm__(VORN_LIMBS_START VORN_LIMBS_MAC(a, 0, b, 0, x0, x1, x2) VORN_LIMBS_COLUMN(
-              x0, 0) VORN_LIMBS_MAC(a, 0, b, 8, x1, x2, x0) VORN_LIMBS_MAC(a, 8, b, 0, x1, x2, x0)
-              VORN_LIMBS_COLUMN(x1, 8) VORN_LIMBS_MAC(a, 0, b, 16, x2, x0, x1) VORN_LIMBS_MAC(
-                  a, 8, b, 8, x2, x0, x1) VORN_LIMBS_MAC(a, 16, b, 0, x2, x0, x1)
-                  VORN_LIMBS_COLUMN(x2, 16) VORN_LIMBS_MAC(a, 0, b, 24, x0, x1, x2) VORN_LIMBS_MAC(
-                      a, 8, b, 16, x0, x1, x2) VORN_LIMBS_MAC(a, 16, b, 8, x0, x1, x2)
-                      VORN_LIMBS_MAC(a, 24, b, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 24)
-                          VORN_LIMBS_MAC(a, 8, b, 24, x1, x2, x0) VORN_LIMBS_MAC(
-                              a, 16, b, 16, x1, x2, x0) VORN_LIMBS_MAC(a, 24, b, 8, x1, x2, x0)
-                              VORN_LIMBS_COLUMN(x1, 32) VORN_LIMBS_MAC(a, 16, b, 24, x2, x0, x1)
-                                  VORN_LIMBS_MAC(a, 24, b, 16, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)
-                                      VORN_LIMBS_MAC(a, 24, b, 24, x0, x1, x2) VORN_LIMBS_FINISH
+  __asm__(VORN_LIMBS_PRODUCT(VORN_LIMBS_AB)
           : VORN_LIMBS_OUTPUTS(8)
           : [a] "r"(a), [b] "r"(b), [w] "r"(w), VORN_LIMBS_READS(a), VORN_LIMBS_READS(b)
           : "rax", "rdx", "cc");
@@ -142,66 +133,30 @@ inline void product(const uint64_t* a, const uint64_t* b, uint64_t* w) {
 inline void product_sum(const uint64_t* a, const uint64_t* b, const uint64_t* c, const uint64_t* d,
                         uint64_t* w) {
   uint64_t x0, x1, x2;
-  __asm__(
-      VORN_LIMBS_START VORN_LIMBS_MAC(a, 0, b, 0, x0, x1, x2) VORN_LIMBS_MAC(c, 0, d, 0, x0, x1, x2)
-          VORN_LIMBS_COLUMN(x0, 0) VORN_LIMBS_MAC(a, 0, b, 8, x1, x2, x0) VORN_LIMBS_MAC(
-              a, 8, b, 0, x1, x2, x0) VORN_LIMBS_MAC(c, 0, d, 8, x1, x2, x0)
-              VORN_LIMBS_MAC(c, 8, d, 0, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8) VORN_LIMBS_MAC(
-                  a, 0, b, 16, x2, x0, x1) VORN_LIMBS_MAC(a, 8, b, 8, x2, x0, x1)
-                  VORN_LIMBS_MAC(a, 16, b, 0, x2, x0, x1) VORN_LIMBS_MAC(
-                      c, 0, d, 16, x2, x0, x1) VORN_LIMBS_MAC(c, 8, d, 8, x2, x0, x1)
-                      VORN_LIMBS_MAC(c, 16, d, 0, x2, x0, x1) VORN_LIMBS_COLUMN(
-                          x2, 16) VORN_LIMBS_MAC(a, 0, b, 24, x0, x1, x2)
-                          VORN_LIMBS_MAC(a, 8, b, 16, x0, x1, x2) VORN_LIMBS_MAC(
-                              a, 16, b, 8, x0, x1, x2) VORN_LIMBS_MAC(a, 24, b, 0, x0, x1, x2)
-                              VORN_LIMBS_MAC(c, 0, d, 24, x0, x1, x2) VORN_LIMBS_MAC(
-                                  c, 8, d, 16, x0, x1, x2) VORN_LIMBS_MAC(c, 16, d, 8, x0, x1, x2)
-                                  VORN_LIMBS_MAC(c, 24, d, 0, x0, x1, x2) VORN_LIMBS_COLUMN(
-                                      x0, 24) VORN_LIMBS_MAC(a, 8, b, 24, x1, x2, x0)
-                                      VORN_LIMBS_MAC(a, 16, b, 16, x1, x2, x0) VORN_LIMBS_MAC(
-                                          a, 24, b, 8, x1, x2, x0) VORN_LIMBS_MAC(c, 8, d, 24, x1,
-                                                                                  x2, x0)
-                                          VORN_LIMBS_MAC(c, 16, d, 16, x1, x2, x0) VORN_LIMBS_MAC(
-                                              c, 24, d, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32)
-                                              VORN_LIMBS_MAC(a, 16, b, 24, x2, x0, x1)
-                                                  VORN_LIMBS_MAC(a, 24, b, 16, x2, x0, x1)
-                                                      VORN_LIMBS_MAC(c, 16, d, 24, x2, x0, x1)
-                                                          VORN_LIMBS_MAC(c, 24, d, 16, x2, x0, x1)
-                                                              VORN_LIMBS_COLUMN(x2, 40)
-                                                                  VORN_LIMBS_MAC(a, 24, b, 24, x0,
-                                                                                 x1, x2)
-                                                                      VORN_LIMBS_MAC(c, 24, d, 24,
-                                                                                     x0, x1, x2)
-                                                                          VORN_LIMBS_FINISH
-      "movq %[x2], 64(%[w])\n\t"
-      : VORN_LIMBS_OUTPUTS(9)
-      : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [w] "r"(w), VORN_LIMBS_READS(a),
-        VORN_LIMBS_READS(b), VORN_LIMBS_READS(c), VORN_LIMBS_READS(d)
-      : "rax", "rdx", "cc");
+  __asm__(VORN_LIMBS_PRODUCT(VORN_LIMBS_AB_CD) "movq %[x2], 64(%[w])\n\t"
+          : VORN_LIMBS_OUTPUTS(9)
+          : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [w] "r"(w), VORN_LIMBS_READS(a),
+            VORN_LIMBS_READS(b), VORN_LIMBS_READS(c), VORN_LIMBS_READS(d)
+          : "rax", "rdx", "cc");
 }
 
-// w[0..8) = a·a: each cross term once, added twice.
+// w[0..8) = a·a.
 inline void square(const uint64_t* a, uint64_t* w) {
   uint64_t x0, x1, x2;
-  __asm__(VORN_LIMBS_START VORN_LIMBS_MAC(a, 0, a, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 0)
-              VORN_LIMBS_MAC2(a, 0, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8)
-                  VORN_LIMBS_MAC2(a, 0, 16, x2, x0, x1) VORN_LIMBS_MAC(a, 8, a, 8, x2, x0, x1)
-                      VORN_LIMBS_COLUMN(x2, 16) VORN_LIMBS_MAC2(a, 0, 24, x0, x1, x2)
-                          VORN_LIMBS_MAC2(a, 8, 16, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 24)
-                              VORN_LIMBS_MAC2(a, 8, 24, x1, x2, x0) VORN_LIMBS_MAC(
-                                  a, 16, a, 16, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32)
-                                  VORN_LIMBS_MAC2(a, 16, 24, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)
-                                      VORN_LIMBS_MAC(a, 24, a, 24, x0, x1, x2) VORN_LIMBS_FINISH
+  __asm__(VORN_LIMBS_SQUARE
           : VORN_LIMBS_OUTPUTS(8)
           : [a] "r"(a), [w] "r"(w), VORN_LIMBS_READS(a)
           : "rax", "rdx", "cc");
 }
 
 #undef VORN_LIMBS_MAC
-#undef VORN_LIMBS_MAC2
+#undef VORN_LIMBS_AB
+#undef VORN_LIMBS_AB_CD
+#undef VORN_LIMBS_AA
+#undef VORN_LIMBS_AA2
 #undef VORN_LIMBS_COLUMN
-#undef VORN_LIMBS_START
-#undef VORN_LIMBS_FINISH
+#undef VORN_LIMBS_PRODUCT
+#undef VORN_LIMBS_SQUARE
 #undef VORN_LIMBS_OUTPUTS
 #undef VORN_LIMBS_READS
 
