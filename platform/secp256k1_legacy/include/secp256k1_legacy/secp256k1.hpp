@@ -46,9 +46,13 @@ extern const secp256k1_nonce_function_t secp256k1_nonce_function_default;
 /// when the object goes. For one signing: one key and one message.
 class rfc6979_nonces {
  public:
+  /// A generator not yet seeded: the first call of generate() seeds it. Never throws.
   rfc6979_nonces() noexcept;
+  /// Not copyable: a copy would be one more secret state to wipe.
   rfc6979_nonces(const rfc6979_nonces&) = delete;
+  /// Not copyable: a copy would be one more secret state to wipe.
   rfc6979_nonces& operator=(const rfc6979_nonces&) = delete;
+  /// Wipes the state.
   ~rfc6979_nonces();
 
   /// Writes the nonce of `attempt` for `key32` and `msg32`, the same 32 bytes that
