@@ -1,7 +1,9 @@
 // Commitments and range proofs through the legacy layer, with a context of its own.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "conformance.hpp"
 #include "context.hpp"
 #include "ct_point.hpp"
+#include "double_mul.hpp"
 #include "field.hpp"
 #include "forger.hpp"
 #include "public_point.hpp"
@@ -225,7 +228,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
   auto library_gh = [&](const scalar& a, const scalar& b) {
     point ag = mul_g(native, a), bh = mul_pub(native, generator_h(native), b);
     encoded out;
-    std::memcpy(out.data(), compress(native, add(native, ag, bh)).ser, 33);
+    EXPECT_TRUE(serialize(native, add(native, ag, bh), out.data()));
     return out;
   };
   auto ours = [](const proj& p) {
@@ -252,7 +255,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
     EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
   }
   EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
-  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)),
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), comb_value_windows)),
             library_gh(scalar{}, scalar::from_u64(77)));
 
   scalar x = pairs[5].first, y = pairs[6].first;
@@ -284,39 +287,6 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
   EXPECT_EQ(infinity[1], ~uint64_t{0});
   EXPECT_EQ(equal_mask(q, out[2]), ~uint64_t{0});
   EXPECT_EQ(equal_mask(p, out[0]), ~uint64_t{0});
-}
-
-TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
-  // Ring members are built with this batch; a wrong sum would let prover and verifier agree
-  // on the wrong ring, so it is checked against the library's own addition.
-  using namespace detail;
-  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
-  std::vector<point> a, b;
-  for (int i = 1; i <= 40; ++i) {
-    point p = add(native, mul_g(native, scalar::from_u64(1000 + i)),
-                  mul_pub(native, generator_h(native), scalar::from_u64(7 * i)));
-    point q = mul_g(native, scalar::from_u64(i));
-    a.push_back(p);
-    b.push_back(q);
-  }
-  // A doubling, a sum at infinity and sums with infinity.
-  a.push_back(a[0]), b.push_back(a[0]);
-  a.push_back(a[1]), b.push_back(negate(native, a[1]));
-  a.push_back(point{}), b.push_back(a[2]);
-  a.push_back(a[3]), b.push_back(point{});
-  std::vector<compressed> out(a.size());
-  add_batch(native, a.data(), b.data(), a.size(), out.data());
-  for (size_t k = 0; k < a.size(); ++k) {
-    compressed want = compress(native, add(native, a[k], b[k]));
-    EXPECT_EQ(out[k].inf, want.inf) << k;
-    EXPECT_EQ(0, std::memcmp(out[k].ser, want.ser, 33)) << k;
-  }
-  // One combine passes through partial sums at infinity: P - P + Q = Q, P - P = infinity.
-  point through[] = {a[4], negate(native, a[4]), a[5], point{}};
-  compressed q = compress(native, sum(native, through, 4)), want = compress(native, a[5]);
-  EXPECT_EQ(0, std::memcmp(q.ser, want.ser, 33));
-  EXPECT_TRUE(sum(native, through, 2).inf);
-  EXPECT_TRUE(sum(native, through + 3, 1).inf);
 }
 
 TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
@@ -397,24 +367,72 @@ TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
   for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
 }
 
+TEST(Nonce, AKeptGeneratorGivesEachAttemptsNonceAndNeverGoesBack) {
+  // The generator that signing keeps across its canonical retries must give, attempt for
+  // attempt, what the generator started afresh gives, skipped attempts included.
+  const key32 secret = key32::of(0x3E), digest = key32::of(0x7C);
+  auto fresh = [&](unsigned attempt) {
+    key32 out;
+    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b,
+                                                                   attempt, nullptr));
+    return std::string(reinterpret_cast<const char*>(out.b), 32);
+  };
+  for (const std::vector<unsigned>& attempts :
+       {std::vector<unsigned>{0, 1, 2, 3}, std::vector<unsigned>{1, 2, 5, 6}, {4}}) {
+    secp256k1_legacy::rfc6979_nonces kept;
+    for (unsigned a : attempts) {
+      key32 out;
+      ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, a)) << a;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(a)) << a;
+    }
+    // The same attempt again, an earlier one and another message are refused, the output
+    // left alone; the generator then goes on as before.
+    const unsigned last = attempts.back();
+    key32 untouched = key32::of(0xEE), other = key32::of(0x7D);
+    for (auto [msg, attempt] :
+         {std::pair{digest, last}, std::pair{digest, last - 1}, std::pair{other, last + 1}}) {
+      key32 out = untouched;
+      EXPECT_FALSE(kept.generate(out.b, msg.b, secret.b, attempt)) << attempt;
+      EXPECT_EQ(0, std::memcmp(out.b, untouched.b, 32));
+    }
+    key32 out;
+    ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, last + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(last + 1));
+    EXPECT_FALSE(kept.generate(nullptr, digest.b, secret.b, last + 2));
+  }
+  // Its state, secret, is wiped when it goes.
+  alignas(secp256k1_legacy::rfc6979_nonces) unsigned char
+      storage[sizeof(secp256k1_legacy::rfc6979_nonces)];
+  auto* g = new (storage) secp256k1_legacy::rfc6979_nonces;
+  key32 out;
+  ASSERT_TRUE(g->generate(out.b, digest.b, secret.b, 1));
+  g->~rfc6979_nonces();
+  EXPECT_EQ(std::count(storage, storage + sizeof storage, 0), static_cast<long>(sizeof storage));
+}
+
 TEST_F(Layer, RingStepsReachEveryMemberIncludingOneWhoseXIsTheOrder) {
-  // A verifier computes s·G - e·P through the recovery call, which names P by X mod n: the
-  // point whose X is n itself (it is on the curve) and the point at infinity take other paths
-  // and must give the same result.
+  // A verifier computes s·G - e·P for every member: the point whose X is n itself (it is on
+  // the curve), one whose X is above n and the point at infinity are members like any other.
   using namespace detail;
   const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
   point at_n, ordinary = mul_g(native, scalar::from_u64(12345)), high;
   ASSERT_TRUE(lift(native, key32::hex(order_hex).b, 1, at_n));
-  // An X above n: the recovery id's second bit.
   key32 x = key32::hex(order_hex);
   do ++x.b[31];
   while (!lift(native, x.b, 0, high));
   const scalar s = scalar::from_u64(777), e = scalar::from_u64(0x5DEECE66D);
   for (const point& p : {at_n, ordinary, high, point{}}) {
-    point got;
-    ASSERT_TRUE(mul_add_pub(native, compress(native, p), s, e, got));
-    point want = add(native, mul_g(native, s), negate(native, mul_pub(native, p, e)));
-    EXPECT_EQ(0, std::memcmp(compress(native, got).ser, compress(native, want).ser, 33));
+    unsigned char ser[33], got[1][33], want[33];
+    ASSERT_TRUE(serialize(native, p, ser));
+    public_affine member;
+    if (!p.inf) {
+      ASSERT_TRUE(lift(ser + 1, ser[0] & 1, member));
+    }
+    const jacobian r = double_mul(member, -e, s);
+    compress(&r, 1, got);
+    ASSERT_TRUE(serialize(
+        native, add(native, mul_g(native, s), negate(native, mul_pub(native, p, e))), want));
+    EXPECT_EQ(0, std::memcmp(got[0], want, 33));
   }
 }
 
