@@ -30,8 +30,7 @@ void read_call(const char* function, std::span<const parameter> params, const py
       if (name == nullptr) throw py::error_already_set();
       const py::bytes held = py::reinterpret_steal<py::bytes>(name);
       throw_type_error(std::string(function) + "() got an unexpected keyword argument '" +
-                       std::string(PyBytes_AS_STRING(name), size_t(PyBytes_GET_SIZE(name))) +
-                       "'");
+                       std::string(PyBytes_AS_STRING(name), size_t(PyBytes_GET_SIZE(name))) + "'");
     }
     if (out[i])
       throw_type_error(std::string(function) + "() got multiple values for argument '" +
@@ -40,8 +39,8 @@ void read_call(const char* function, std::span<const parameter> params, const py
   }
   for (size_t i = 0; i < params.size(); ++i)
     if (!out[i] && !params[i].optional)
-      throw_type_error(std::string(function) + "() missing required argument '" +
-                       params[i].name + "'");
+      throw_type_error(std::string(function) + "() missing required argument '" + params[i].name +
+                       "'");
 }
 
 buffer_view::buffer_view(py::handle obj, const char* what) {
@@ -185,8 +184,7 @@ void read_secret(py::handle obj, const char* what, bool wipe, void* out) {
                      " as a bytearray: a bytes object cannot be wiped");
   const char* p = is_bytearray ? PyByteArray_AS_STRING(obj.ptr()) : PyBytes_AS_STRING(obj.ptr());
   const Py_ssize_t n = is_bytearray ? PyByteArray_GET_SIZE(obj.ptr()) : PyBytes_GET_SIZE(obj.ptr());
-  if (n != 32)
-    throw_input_error(std::string(what) + " must be 32 bytes, not " + std::to_string(n));
+  if (n != 32) throw_input_error(std::string(what) + " must be 32 bytes, not " + std::to_string(n));
   std::memcpy(out, p, 32);
 }
 
@@ -205,8 +203,8 @@ caller_wipe::~caller_wipe() {
 }
 
 py::bytearray secret_bytearray(const void* p, size_t n) {
-  PyObject* b = PyByteArray_FromStringAndSize(static_cast<const char*>(p),
-                                              static_cast<Py_ssize_t>(n));
+  PyObject* b =
+      PyByteArray_FromStringAndSize(static_cast<const char*>(p), static_cast<Py_ssize_t>(n));
   if (b == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::bytearray>(b);
 }
@@ -226,8 +224,7 @@ py::str secret_hex_str(const void* secret) {
 }
 
 void secret_from_hex(py::handle text, vorn::sha256& out) {
-  if (!PyUnicode_Check(text.ptr()))
-    throw_type_error("text must be str, not " + type_name(text));
+  if (!PyUnicode_Check(text.ptr())) throw_type_error("text must be str, not " + type_name(text));
   Py_ssize_t n = 0;
   // The str's own UTF-8: for ASCII text its characters themselves, so no copy is made here.
   const char* p = PyUnicode_AsUTF8AndSize(text.ptr(), &n);
@@ -257,8 +254,7 @@ void secret_from_hex(py::handle text, vorn::sha256& out) {
   }
 }
 
-bool secret_in_range(const void* p, const std::array<unsigned char, 32>& order,
-                     bool zero_allowed) {
+bool secret_in_range(const void* p, const std::array<unsigned char, 32>& order, bool zero_allowed) {
   vorn::limbs::u256 x, n, d;
   vorn::limbs::load_be(static_cast<const unsigned char*>(p), x.data());
   vorn::limbs::load_be(order.data(), n.data());
@@ -274,12 +270,18 @@ bool secret_in_range(const void* p, const std::array<unsigned char, 32>& order,
 bool compare_bytes(const void* a, const void* b, size_t n, int op) {
   const int c = std::memcmp(a, b, n);
   switch (op) {
-    case Py_LT: return c < 0;
-    case Py_LE: return c <= 0;
-    case Py_EQ: return c == 0;
-    case Py_NE: return c != 0;
-    case Py_GT: return c > 0;
-    default: return c >= 0;
+    case Py_LT:
+      return c < 0;
+    case Py_LE:
+      return c <= 0;
+    case Py_EQ:
+      return c == 0;
+    case Py_NE:
+      return c != 0;
+    case Py_GT:
+      return c > 0;
+    default:
+      return c >= 0;
   }
 }
 

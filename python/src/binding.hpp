@@ -306,6 +306,41 @@ struct wiped {
   ~wiped() { vorn::secure_wipe(value.data(), value.data_size()); }
 };
 
+/// What the stack boundary of a secret call clears below it: the body's own frame and the
+/// frames of what it called (the library clears its own deeper frames itself).
+inline constexpr size_t secret_call_stack = 16 * 1024;
+
+/// Calls `body` in a frame of its own.
+template <typename F>
+[[gnu::noinline]] auto out_of_line(F& body) -> decltype(body()) {
+  return body();
+}
+
+/// The result of `body`, run out of line, after clearing the stack below this frame, on
+/// return and on a throw alike: the body's frame and those of the library, OpenSSL and
+/// CPython that it called, where a saved register or a temporary may hold a secret that no
+/// wipe of a named variable reaches. Every call that handles a secret runs its body through
+/// this, and its result (a Python object, or a key whose destructor wipes) holds no other
+/// copy.
+template <typename F>
+auto clearing_stack(F&& body) -> decltype(body()) {
+  try {
+    decltype(body()) result = out_of_line(body);
+    vorn::wipe_stack<secret_call_stack>();
+    return result;
+  } catch (...) {
+    vorn::wipe_stack<secret_call_stack>();
+    throw;
+  }
+}
+
+/// `f` behind the stack boundary of clearing_stack, with the same parameters, so that
+/// pybind11 binds it as it would `f`: for every function that handles a secret.
+template <typename R, typename... A>
+auto secretly(R (*f)(A...)) {
+  return [f](A... a) -> R { return clearing_stack([&]() -> R { return f(a...); }); };
+}
+
 /// A secret scalar (a committed value), cleared when it goes.
 template <typename T>
 struct cleared {
@@ -424,7 +459,8 @@ void def_secret_equality(Class& cls, Same same) {
         equal ? "__eq__" : "__ne__",
         [same, equal](T& a, any_arg b) {
           if (!py::isinstance<T>(b)) return no_comparison();
-          return comparison(same(a, read_object<T>(b, "other", "")) == equal);
+          T& o = read_object<T>(b, "other", "");
+          return comparison(clearing_stack([&] { return same(a, o); }) == equal);
         },
         py::arg("other"), equal ? "Equal secrets, compared in constant time." : "");
   cls.attr("__hash__") = py::none();
@@ -443,12 +479,10 @@ template <typename Class>
 void def_immutable_copy(Class& cls) {
   using T = typename Class::type;
   cls.def(
-         "__copy__",
-         [](const T& self) { return same_object(self); },
+         "__copy__", [](const T& self) { return same_object(self); },
          "The object itself: it cannot change.")
       .def(
-          "__deepcopy__",
-          [](const T& self, memo_arg) { return same_object(self); },
+          "__deepcopy__", [](const T& self, memo_arg) { return same_object(self); },
           py::arg("memo"), "The object itself: it cannot change.");
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 error_types types;
 
-
 PyObject* make_type(py::module_& m, const char* name, const char* doc, PyObject* bases) {
   PyObject* t = PyErr_NewExceptionWithDoc(name, doc, bases, nullptr);
   if (t == nullptr) throw py::error_already_set();
@@ -21,9 +20,7 @@ PyObject* make_type(py::module_& m, const char* name, const char* doc, PyObject*
   return t;
 }
 
-py::tuple bases(PyObject* a, PyObject* b) {
-  return py::make_tuple(py::handle(a), py::handle(b));
-}
+py::tuple bases(PyObject* a, PyObject* b) { return py::make_tuple(py::handle(a), py::handle(b)); }
 
 }  // namespace
 
@@ -32,8 +29,8 @@ const error_types& errors() { return types; }
 std::string type_name(py::handle obj) { return Py_TYPE(obj.ptr())->tp_name; }
 
 py::str lenient_str(std::string_view text) {
-  PyObject* s = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                     "backslashreplace");
+  PyObject* s =
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "backslashreplace");
   if (s == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(s);
 }
@@ -80,10 +77,10 @@ void make_error_types(py::module_& m) {
                           "itself); `messages` is the library's own log of it, which the text "
                           "puts in words.",
                           PyExc_Exception);
-  types.assert_error = make_type(m, "vorn.AssertError", "A failed check of the library (code 10).",
-                                 types.error);
-  types.unhandled_error = make_type(
-      m, "vorn.UnhandledError", "A foreign error the library wrapped (code 1).", types.error);
+  types.assert_error =
+      make_type(m, "vorn.AssertError", "A failed check of the library (code 10).", types.error);
+  types.unhandled_error = make_type(m, "vorn.UnhandledError",
+                                    "A foreign error the library wrapped (code 1).", types.error);
   types.input_error = make_type(
       m, "vorn.InputError",
       "An argument's value was refused: a wrong length or range, or bytes or text that are not "
@@ -93,11 +90,11 @@ void make_error_types(py::module_& m) {
       make_type(m, "vorn.DivisionByZero",
                 "A FixedReal divided by zero: both vorn.AssertError and ZeroDivisionError.",
                 bases(types.assert_error, PyExc_ZeroDivisionError).ptr());
-  types.overflow = make_type(
-      m, "vorn.Overflow",
-      "A FixedReal product or quotient above the largest FixedReal: both vorn.Error and "
-      "OverflowError.",
-      bases(types.error, PyExc_OverflowError).ptr());
+  types.overflow =
+      make_type(m, "vorn.Overflow",
+                "A FixedReal product or quotient above the largest FixedReal: both vorn.Error and "
+                "OverflowError.",
+                bases(types.error, PyExc_OverflowError).ptr());
 
   // What no call turned into words of its own: the library's exception as the family's type,
   // and any other C++ exception as vorn.Error, so that nothing else escapes.

@@ -65,7 +65,8 @@ F from_decimal_exactly(py::handle d) {
   check_finite_non_negative(d);
   const auto [num, den] = ratio_of(d);
   // Exact when the denominator divides 10**18.
-  const py::int_ rest = py::reinterpret_steal<py::int_>(PyNumber_Remainder(scale().ptr(), den.ptr()));
+  const py::int_ rest =
+      py::reinterpret_steal<py::int_>(PyNumber_Remainder(scale().ptr(), den.ptr()));
   if (PyObject_IsTrue(rest.ptr()))
     throw_input_error(
         "the Decimal has digits below 10**-18, which a FixedReal cannot hold exactly; "
@@ -93,9 +94,10 @@ F from_text(py::handle obj) {
         "else (no sign, exponent, separator or blank); FixedReal.parse_lenient reads a leading "
         "number as the chain does");
   const std::string text(t);
-  return guarded_input("text is above the largest FixedReal, "
-                       "340282366920938463463.374607431768211455",
-                       [&] { return F(text); });
+  return guarded_input(
+      "text is above the largest FixedReal, "
+      "340282366920938463463.374607431768211455",
+      [&] { return F(text); });
 }
 
 F from_decimal_truncating(py::handle d) {
@@ -138,8 +140,12 @@ F checked(F (*op)(F, const F&), const F& a, const F& b) {
 
 F add(F a, const F& b) { return a + b; }
 F subtract(F a, const F& b) { return a - b; }
-F multiply(F a, const F& b) { return checked([](F x, const F& y) { return x * y; }, a, b); }
-F divide(F a, const F& b) { return checked([](F x, const F& y) { return x / y; }, a, b); }
+F multiply(F a, const F& b) {
+  return checked([](F x, const F& y) { return x * y; }, a, b);
+}
+F divide(F a, const F& b) {
+  return checked([](F x, const F& y) { return x / y; }, a, b);
+}
 
 template <F (*Op)(F, const F&), bool Reflected>
 fixed_or_not_implemented arithmetic(const F& a, number_arg b) {
@@ -161,14 +167,14 @@ std::optional<exact> exact_of(py::handle obj) {
   if (PyBool_Check(obj.ptr())) return std::nullopt;
   const bool is_float = PyFloat_Check(obj.ptr());
   if (is_float || is_decimal(obj)) {
-    const bool nan = is_float ? std::isnan(PyFloat_AS_DOUBLE(obj.ptr()))
-                              : obj.attr("is_nan")().cast<bool>();
+    const bool nan =
+        is_float ? std::isnan(PyFloat_AS_DOUBLE(obj.ptr())) : obj.attr("is_nan")().cast<bool>();
     if (nan) return exact{exact::nan, {}, {}};
     const bool infinite = is_float ? std::isinf(PyFloat_AS_DOUBLE(obj.ptr()))
                                    : obj.attr("is_infinite")().cast<bool>();
     if (infinite) {
-      const bool negative = is_float ? PyFloat_AS_DOUBLE(obj.ptr()) < 0
-                                     : obj.attr("is_signed")().cast<bool>();
+      const bool negative =
+          is_float ? PyFloat_AS_DOUBLE(obj.ptr()) < 0 : obj.attr("is_signed")().cast<bool>();
       return exact{negative ? exact::negative_infinity : exact::positive_infinity, {}, {}};
     }
     const auto [num, den] = ratio_of(obj);
@@ -184,10 +190,14 @@ bool_or_not_implemented compare(const F& a, any_arg b, int op) {
   const std::optional<exact> o = exact_of(b);
   if (!o) return no_comparison();
   switch (o->what) {
-    case exact::nan: return comparison(op == Py_NE);
-    case exact::positive_infinity: return comparison(op == Py_NE || op == Py_LT || op == Py_LE);
-    case exact::negative_infinity: return comparison(op == Py_NE || op == Py_GT || op == Py_GE);
-    case exact::fraction: break;
+    case exact::nan:
+      return comparison(op == Py_NE);
+    case exact::positive_infinity:
+      return comparison(op == Py_NE || op == Py_LT || op == Py_LE);
+    case exact::negative_infinity:
+      return comparison(op == Py_NE || op == Py_GT || op == Py_GE);
+    case exact::fraction:
+      break;
   }
   // raw / 10**18 against num / den, both denominators positive.
   const py::int_ left =
@@ -216,10 +226,9 @@ static_assert(mul_mod(inverse_scale, F::scale) == 1);
 
 Py_hash_t hash_of(const F& v) {
   static_assert(sizeof(Py_hash_t) == 8, "Python's numeric hash is modulo 2**61 - 1 here");
-  const unsigned __int128 raw =
-      (static_cast<unsigned __int128>(v.fixed.hi) << 64) | v.fixed.lo;
-  const auto h = static_cast<Py_hash_t>(
-      mul_mod(static_cast<uint64_t>(raw % hash_modulus), inverse_scale));
+  const unsigned __int128 raw = (static_cast<unsigned __int128>(v.fixed.hi) << 64) | v.fixed.lo;
+  const auto h =
+      static_cast<Py_hash_t>(mul_mod(static_cast<uint64_t>(raw % hash_modulus), inverse_scale));
   return h == -1 ? -2 : h;
 }
 

@@ -30,8 +30,8 @@ void check_base58(py::handle text) {
   for (Py_ssize_t i = 0; i < n; ++i) {
     const Py_UCS4 c = PyUnicode_READ_CHAR(text.ptr(), i);
     if (c < 128 && c != 0 && std::strchr(base58_alphabet, static_cast<int>(c))) continue;
-    const py::str one = py::reinterpret_steal<py::str>(
-        PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, &c, 1));
+    const py::str one =
+        py::reinterpret_steal<py::str>(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, &c, 1));
     throw_input_error("text is not base58: the character " +
                       std::string(py::repr(one).cast<std::string>()) + " at position " +
                       std::to_string(i) + " is not in its alphabet");

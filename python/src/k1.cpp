@@ -18,8 +18,10 @@ k1::public_key public_from_bytes(std::string_view b, const char* what) {
   if (b.size() == 33) {
     const auto prefix = static_cast<unsigned char>(b[0]);
     if (prefix != 0x02 && prefix != 0x03)
-      throw_input_error(w + " is not a K1 public key: 33 compressed bytes start with 0x02 or "
-                            "0x03, not " + std::to_string(prefix));
+      throw_input_error(w +
+                        " is not a K1 public key: 33 compressed bytes start with 0x02 or "
+                        "0x03, not " +
+                        std::to_string(prefix));
     k1::public_key_data d;
     std::memcpy(d.data, b.data(), 33);
     k1::public_key key(d);
@@ -31,8 +33,10 @@ k1::public_key public_from_bytes(std::string_view b, const char* what) {
   if (b.size() == 65) {
     const auto prefix = static_cast<unsigned char>(b[0]);
     if (prefix != 0x04)
-      throw_input_error(w + " is not a K1 public key: 65 uncompressed bytes start with 0x04, "
-                            "not " + std::to_string(prefix));
+      throw_input_error(w +
+                        " is not a K1 public key: 65 uncompressed bytes start with 0x04, "
+                        "not " +
+                        std::to_string(prefix));
     k1::public_key_point_data d;
     std::memcpy(d.data, b.data(), 65);
     return guarded_input(
@@ -48,8 +52,8 @@ py::bytes public_bytes(const k1::public_key& k, bool compressed) {
     const k1::public_key_data d = k.serialize();
     return to_bytes(d.data, sizeof d.data);
   }
-  const k1::public_key_point_data d = guarded("the key cannot be decompressed",
-                                              [&] { return k.serialize_ecc_point(); });
+  const k1::public_key_point_data d =
+      guarded("the key cannot be decompressed", [&] { return k.serialize_ecc_point(); });
   return to_bytes(d.data, sizeof d.data);
 }
 
@@ -97,9 +101,8 @@ Made from 33 (compressed) or 65 (uncompressed) bytes, from hex (from_hex), from
 its base58 text (from_text), from a key file (from_pem, from_der), or by
 recovery from a signature (recover). Keys compare, order and hash by their
 compressed bytes, and never change: copy returns the key itself.)");
-  cls.def(py::init([](buffer_arg data) {
-            return public_from_bytes(read_bytes(data, "data"), "data");
-          }),
+  cls.def(py::init(
+              [](buffer_arg data) { return public_from_bytes(read_bytes(data, "data"), "data"); }),
           py::arg("data"),
           "The key of 33 compressed or 65 uncompressed bytes. Raises vorn.InputError for "
           "another length, a wrong first byte or bytes that are no point of the curve.")
@@ -136,7 +139,9 @@ compressed bytes, and never change: copy returns the key itself.)");
           "(unless canonical=False) and one that no key made.")
       .def_static(
           "is_canonical",
-          [](buffer_arg signature) { return k1::public_key::is_canonical(read_compact(signature)); },
+          [](buffer_arg signature) {
+            return k1::public_key::is_canonical(read_compact(signature));
+          },
           py::arg("signature"),
           "True when r and s of the 65-byte signature both lie in [2**247, 2**255), the "
           "chain's canonical rule.")
@@ -160,13 +165,11 @@ compressed bytes, and never change: copy returns the key itself.)");
           "to_text", [](const k1::public_key& k) { return k.to_base58(); },
           "The base58 text with its checksum.")
       .def(
-          "__str__", [](const k1::public_key& k) { return k.to_base58(); },
-          "The base58 text.")
+          "__str__", [](const k1::public_key& k) { return k.to_base58(); }, "The base58 text.")
       .def("__repr__", &public_repr)
       .def(
           "verify",
-          [](const k1::public_key& k, buffer_arg signature, buffer_arg digest,
-             bool_arg canonical) {
+          [](const k1::public_key& k, buffer_arg signature, buffer_arg digest, bool_arg canonical) {
             const k1::compact_signature c = read_compact(signature);
             const vorn::sha256 d = read_digest(digest, "digest");
             const bool check = read_bool(canonical, "canonical", true);
@@ -204,8 +207,7 @@ compressed bytes, and never change: copy returns the key itself.)");
                                  [&] { return k.child(o); });
           },
           py::arg("offset"),
-          "The child key for the 32-byte `offset`: add(SHA-256(bytes(key) + offset)).")
-;
+          "The child key for the 32-byte `offset`: add(SHA-256(bytes(key) + offset)).");
   def_byte_order(cls, [](const k1::public_key& k) { return k.serialize(); });
   def_immutable_copy(cls);
 }
@@ -223,31 +225,28 @@ are, in constant time; keys do not hash, and never change.)");
     py::options options;
     options.disable_function_signatures();
     static const parameter init_params[] = {{"secret"}, {"wipe", true, true}};
-    cls.def(py::init([](py::args args, py::kwargs kwargs) {
+    cls.def(py::init(secretly(+[](py::args args, py::kwargs kwargs) {
               const auto a = read_call("PrivateKey", init_params, args, kwargs);
               caller_wipe wipe(read_bool(a[1], "wipe", false));
               wipe.add(a[0]);
               const secret_arg s(a[0], "secret", wipe.on());
               return private_from(s.get());
-            }),
+            })),
             "__init__(self: vorn.k1.PrivateKey, secret: bytes | bytearray, *, wipe: bool = "
             "False) -> None\n\nThe key of a 32-byte secret. Raises TypeError for another "
             "type, vorn.InputError for another length or a secret not in [1, n).");
     static const parameter hex_params[] = {{"text"}};
-    cls.def_static(
-        "from_hex",
-        [](py::args args, py::kwargs kwargs) {
-          const auto a = read_call("from_hex", hex_params, args, kwargs);
-          wiped<vorn::sha256> s{};
-          secret_from_hex(a[0], s.value);
-          return private_from(s.value);
-        },
-        "from_hex(text: str) -> vorn.k1.PrivateKey\n\nThe key of 64 hex digits. Raises "
-        "vorn.InputError for any other text, or a secret not in [1, n).");
+    cls.def_static("from_hex", secretly(+[](py::args args, py::kwargs kwargs) {
+                     const auto a = read_call("from_hex", hex_params, args, kwargs);
+                     wiped<vorn::sha256> s{};
+                     secret_from_hex(a[0], s.value);
+                     return private_from(s.value);
+                   }),
+                   "from_hex(text: str) -> vorn.k1.PrivateKey\n\nThe key of 64 hex digits. Raises "
+                   "vorn.InputError for any other text, or a secret not in [1, n).");
     static const parameter seed_params[] = {{"seed"}, {"offset"}, {"wipe", true, true}};
     cls.def_static(
-        "from_seed",
-        [](py::args args, py::kwargs kwargs) {
+        "from_seed", secretly(+[](py::args args, py::kwargs kwargs) {
           const auto a = read_call("from_seed", seed_params, args, kwargs);
           caller_wipe wipe(read_bool(a[2], "wipe", false));
           wipe.add(a[0]);
@@ -255,66 +254,58 @@ are, in constant time; keys do not hash, and never change.)");
           const vorn::sha256 o = read_digest(a[1], "offset");
           return nonzero(k1::private_key::generate_from_seed(s.get(), o),
                          "seed + offset is a multiple of the group order: no key");
-        },
+        }),
         "from_seed(seed: bytes | bytearray, offset: bytes | bytearray | memoryview, *, wipe: "
         "bool = False) -> vorn.k1.PrivateKey\n\nThe key (seed + offset) mod n, for a 32-byte "
         "secret seed and a 32-byte offset. Raises vorn.InputError when the sum is a multiple "
         "of n.");
   }
-  cls.def_static("generate", [] { return k1::private_key::generate(); }, "A new random key.")
-      .def(
-          "secret",
-          [](const k1::private_key& k) {
-            const wiped<vorn::sha256> s{k.get_secret()};
-            return secret_bytearray(s.value.data(), s.value.data_size());
-          },
-          "A new bytearray of the 32 secret bytes, for the caller to wipe.")
-      .def(
-          "secret_hex",
-          [](const k1::private_key& k) {
-            const wiped<vorn::sha256> s{k.get_secret()};
-            return secret_hex_str(s.value.data());
-          },
-          "The secret's 64 hex digits (a str, which Python cannot wipe).")
-      .def_property_readonly(
-          "public_key", [](const k1::private_key& k) { return k.get_public_key(); },
-          "The public key.")
-      .def(
-          "sign",
-          [](const k1::private_key& k, buffer_arg digest, bool_arg canonical) {
-            const vorn::sha256 d = read_digest(digest, "digest");
-            const bool c = read_bool(canonical, "canonical", true);
-            const k1::compact_signature sig = guarded("signing failed", [&] {
-              py::gil_scoped_release unlocked;
-              return k.sign_compact(d, c);
-            });
-            return to_bytes(sig.data, sizeof sig.data);
-          },
-          py::arg("digest"), py::kw_only(), py::arg("canonical") = py::bool_(true),
-          "The 65-byte deterministic compact signature of the 32-byte digest; canonical "
-          "(the default) signs again with the next nonce until r and s are canonical.")
-      .def(
-          "child",
-          [](const k1::private_key& k, buffer_arg offset) {
-            const vorn::sha256 o = read_digest(offset, "offset");
-            return nonzero(k.child(o), "the child of this offset is zero: no key");
-          },
-          py::arg("offset"), "The child key for the 32-byte `offset`.")
-      .def(
-          "shared_secret",
-          [](const k1::private_key& k, k1_public_arg other) {
-            const k1::public_key& o = read_public(other, "other");
-            const wiped<vorn::sha512> s{guarded("the shared secret failed", [&] {
-              py::gil_scoped_release unlocked;
-              return k.get_shared_secret(o);
-            })};
-            return secret_bytearray(s.value.data(), s.value.data_size());
-          },
-          py::arg("other"),
-          "SHA-512 of the X coordinate of secret * other, as a new 64-byte bytearray.")
+  cls.def_static(
+         "generate", [] { return k1::private_key::generate(); }, "A new random key.")
+      .def("secret", secretly(+[](const k1::private_key& k) {
+             const wiped<vorn::sha256> s{k.get_secret()};
+             return secret_bytearray(s.value.data(), s.value.data_size());
+           }),
+           "A new bytearray of the 32 secret bytes, for the caller to wipe.")
+      .def("secret_hex", secretly(+[](const k1::private_key& k) {
+             const wiped<vorn::sha256> s{k.get_secret()};
+             return secret_hex_str(s.value.data());
+           }),
+           "The secret's 64 hex digits (a str, which Python cannot wipe).")
+      .def_property_readonly("public_key",
+                             secretly(+[](const k1::private_key& k) { return k.get_public_key(); }),
+                             "The public key.")
+      .def("sign", secretly(+[](const k1::private_key& k, buffer_arg digest, bool_arg canonical) {
+             const vorn::sha256 d = read_digest(digest, "digest");
+             const bool c = read_bool(canonical, "canonical", true);
+             const k1::compact_signature sig = guarded("signing failed", [&] {
+               py::gil_scoped_release unlocked;
+               return k.sign_compact(d, c);
+             });
+             return to_bytes(sig.data, sizeof sig.data);
+           }),
+           py::arg("digest"), py::kw_only(), py::arg("canonical") = py::bool_(true),
+           "The 65-byte deterministic compact signature of the 32-byte digest; canonical "
+           "(the default) signs again with the next nonce until r and s are canonical.")
+      .def("child", secretly(+[](const k1::private_key& k, buffer_arg offset) {
+             const vorn::sha256 o = read_digest(offset, "offset");
+             return nonzero(k.child(o), "the child of this offset is zero: no key");
+           }),
+           py::arg("offset"), "The child key for the 32-byte `offset`.")
+      .def("shared_secret", secretly(+[](const k1::private_key& k, k1_public_arg other) {
+             const k1::public_key& o = read_public(other, "other");
+             const wiped<vorn::sha512> s{guarded("the shared secret failed", [&] {
+               py::gil_scoped_release unlocked;
+               return k.get_shared_secret(o);
+             })};
+             return secret_bytearray(s.value.data(), s.value.data_size());
+           }),
+           py::arg("other"),
+           "SHA-512 of the X coordinate of secret * other, as a new 64-byte bytearray.")
       .def("__repr__",
            [](const k1::private_key&) { return "<vorn.k1.PrivateKey, secret hidden>"; });
-  def_secret_equality(cls, [](const k1::private_key& a, const k1::private_key& b) { return a == b; });
+  def_secret_equality(cls,
+                      [](const k1::private_key& a, const k1::private_key& b) { return a == b; });
   def_immutable_copy(cls);
 }
 

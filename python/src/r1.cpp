@@ -25,8 +25,10 @@ std::unique_ptr<r1_public> public_from_bytes(std::string_view b, const char* wha
   if (b.size() == 33) {
     const auto prefix = static_cast<unsigned char>(b[0]);
     if (prefix != 0x02 && prefix != 0x03)
-      throw_input_error(w + " is not an R1 public key: 33 compressed bytes start with 0x02 or "
-                            "0x03, not " + std::to_string(prefix));
+      throw_input_error(w +
+                        " is not an R1 public key: 33 compressed bytes start with 0x02 or "
+                        "0x03, not " +
+                        std::to_string(prefix));
     r1::public_key_data d;
     std::memcpy(d.data, b.data(), 33);
     return guarded_input((w + " is not an R1 public key: no point of P-256 has this X").c_str(),
@@ -35,13 +37,14 @@ std::unique_ptr<r1_public> public_from_bytes(std::string_view b, const char* wha
   if (b.size() == 65) {
     const auto prefix = static_cast<unsigned char>(b[0]);
     if (prefix != 0x04)
-      throw_input_error(w + " is not an R1 public key: 65 uncompressed bytes start with 0x04, "
-                            "not " + std::to_string(prefix));
+      throw_input_error(w +
+                        " is not an R1 public key: 65 uncompressed bytes start with 0x04, "
+                        "not " +
+                        std::to_string(prefix));
     r1::public_key_point_data d;
     std::memcpy(d.data, b.data(), 65);
-    return guarded_input(
-        (w + " is not an R1 public key: the point (X, Y) is not on P-256").c_str(),
-        [&] { return make_public(r1::public_key(d)); });
+    return guarded_input((w + " is not an R1 public key: the point (X, Y) is not on P-256").c_str(),
+                         [&] { return make_public(r1::public_key(d)); });
   }
   throw_input_error(w + " must be 33 bytes (compressed) or 65 (uncompressed), not " +
                     std::to_string(b.size()));
@@ -108,8 +111,10 @@ bool verify(r1_public& k, buffer_arg signature, buffer_arg digest) {
     }
   }
   if (sig.size() > sizeof(r1::der_signature))
-    throw_input_error("signature must be a 65-byte compact signature or at most 72 bytes of "
-                      "DER, not " + std::to_string(sig.size()) + " bytes");
+    throw_input_error(
+        "signature must be a 65-byte compact signature or at most 72 bytes of "
+        "DER, not " +
+        std::to_string(sig.size()) + " bytes");
   r1::der_signature der;
   std::memset(der.data, 0, sizeof der.data);
   std::memcpy(der.data, sig.data(), sig.size());
@@ -126,9 +131,8 @@ Made from 33 (compressed) or 65 (uncompressed) bytes, from hex (from_hex), from
 its base58 text (from_text), from a key file (from_pem, from_der), or by
 recovery from a compact signature (recover). Keys compare, order and hash by
 their compressed bytes, and never change: copy returns the key itself.)");
-  cls.def(py::init([](buffer_arg data) {
-            return public_from_bytes(read_bytes(data, "data"), "data");
-          }),
+  cls.def(py::init(
+              [](buffer_arg data) { return public_from_bytes(read_bytes(data, "data"), "data"); }),
           py::arg("data"),
           "The key of 33 compressed or 65 uncompressed bytes. Raises vorn.InputError for "
           "another length, a wrong first byte or bytes that are no point of the curve.")
@@ -198,8 +202,7 @@ their compressed bytes, and never change: copy returns the key itself.)");
           },
           py::arg("digest"),
           "The key P + d*G for the 32-byte big-endian d. Raises vorn.InputError when d is "
-          "above the order or the sum is the point at infinity.")
-;
+          "above the order or the sum is the point at infinity.");
   def_byte_order(cls, [](const r1_public& k) { return k.compressed; });
   def_immutable_copy(cls);
 }
@@ -227,44 +230,41 @@ are, in constant time; keys do not hash, and never change.)");
     py::options options;
     options.disable_function_signatures();
     static const parameter init_params[] = {{"secret"}, {"wipe", true, true}};
-    cls.def(py::init([](py::args args, py::kwargs kwargs) {
+    cls.def(py::init(secretly(+[](py::args args, py::kwargs kwargs) {
               const auto a = read_call("PrivateKey", init_params, args, kwargs);
               caller_wipe wipe(read_bool(a[1], "wipe", false));
               wipe.add(a[0]);
               const secret_arg s(a[0], "secret", wipe.on());
               return private_from(s.get());
-            }),
+            })),
             "__init__(self: vorn.r1.PrivateKey, secret: bytes | bytearray, *, wipe: bool = "
             "False) -> None\n\nThe key of a 32-byte secret. Raises TypeError for another "
             "type, vorn.InputError for another length or a secret not in [1, n).");
     static const parameter hex_params[] = {{"text"}};
-    cls.def_static(
-        "from_hex",
-        [](py::args args, py::kwargs kwargs) {
-          const auto a = read_call("from_hex", hex_params, args, kwargs);
-          wiped<vorn::sha256> s{};
-          secret_from_hex(a[0], s.value);
-          return private_from(s.value);
-        },
-        "from_hex(text: str) -> vorn.r1.PrivateKey\n\nThe key of 64 hex digits. Raises "
-        "vorn.InputError for any other text, or a secret not in [1, n).");
+    cls.def_static("from_hex", secretly(+[](py::args args, py::kwargs kwargs) {
+                     const auto a = read_call("from_hex", hex_params, args, kwargs);
+                     wiped<vorn::sha256> s{};
+                     secret_from_hex(a[0], s.value);
+                     return private_from(s.value);
+                   }),
+                   "from_hex(text: str) -> vorn.r1.PrivateKey\n\nThe key of 64 hex digits. Raises "
+                   "vorn.InputError for any other text, or a secret not in [1, n).");
     static const parameter seed_params[] = {{"seed"}, {"offset"}, {"wipe", true, true}};
     cls.def_static(
-        "from_seed",
-        [](py::args args, py::kwargs kwargs) {
+        "from_seed", secretly(+[](py::args args, py::kwargs kwargs) {
           const auto a = read_call("from_seed", seed_params, args, kwargs);
           caller_wipe wipe(read_bool(a[2], "wipe", false));
           wipe.add(a[0]);
           const secret_arg s(a[0], "seed", wipe.on());
           const vorn::sha256 o = read_digest(a[1], "offset");
           const char* zero = "seed + offset is a multiple of the group order: no key";
-          auto key = std::make_unique<r1_private>(guarded_input(
-              zero, [&] { return r1::private_key::generate_from_seed(s.get(), o); }));
+          auto key = std::make_unique<r1_private>(
+              guarded_input(zero, [&] { return r1::private_key::generate_from_seed(s.get(), o); }));
           const wiped<vorn::sha256> made{key->key.get_secret()};
           if (!secret_in_range(made.value.data(), vorn::curves::p256::order_bytes))
             throw_input_error(zero);
           return key;
-        },
+        }),
         "from_seed(seed: bytes | bytearray, offset: bytes | bytearray | memoryview, *, wipe: "
         "bool = False) -> vorn.r1.PrivateKey\n\nThe key (seed + offset) mod n, for a 32-byte "
         "secret seed and a 32-byte offset. Raises vorn.InputError when the sum is a multiple "
@@ -277,67 +277,55 @@ are, in constant time; keys do not hash, and never change.)");
                guarded("OpenSSL could not make a key", [] { return r1::private_key::generate(); }));
          },
          "A new random key.")
-      .def(
-          "secret",
-          [](r1_private& k) {
-            std::lock_guard<std::mutex> g(k.lock);
-            const wiped<vorn::sha256> s{k.key.get_secret()};
-            return secret_bytearray(s.value.data(), s.value.data_size());
-          },
-          "A new bytearray of the 32 secret bytes, for the caller to wipe.")
-      .def(
-          "secret_hex",
-          [](r1_private& k) {
-            std::lock_guard<std::mutex> g(k.lock);
-            const wiped<vorn::sha256> s{k.key.get_secret()};
-            return secret_hex_str(s.value.data());
-          },
-          "The secret's 64 hex digits (a str, which Python cannot wipe).")
-      .def_property_readonly(
-          "public_key",
-          [](r1_private& k) {
-            std::lock_guard<std::mutex> g(k.lock);
-            return make_public(k.key.get_public_key());
-          },
-          "The public key.")
-      .def(
-          "sign",
-          [](r1_private& k, buffer_arg digest) {
-            const vorn::sha256 d = read_digest(digest, "digest");
-            const r1::der_signature sig = guarded("signing failed", [&] {
-              py::gil_scoped_release unlocked;
-              std::lock_guard<std::mutex> g(k.lock);
-              return k.key.sign(d);
-            });
-            return der_out(sig);
-          },
-          py::arg("digest"), "The DER signature (at most 72 bytes) of the 32-byte digest.")
-      .def(
-          "sign_compact",
-          [](r1_private& k, buffer_arg digest) {
-            const vorn::sha256 d = read_digest(digest, "digest");
-            const r1::compact_signature sig = guarded("signing failed", [&] {
-              py::gil_scoped_release unlocked;
-              std::lock_guard<std::mutex> g(k.lock);
-              return k.key.sign_compact(d);
-            });
-            return to_bytes(sig.data, sizeof sig.data);
-          },
-          py::arg("digest"),
-          "The 65-byte compact recoverable signature of the 32-byte digest (s at most n/2).")
-      .def(
-          "shared_secret",
-          [](r1_private& k, r1_public_arg other) {
-            r1_public& o = read_public(other, "other");
-            const wiped<vorn::sha512> s{guarded("the shared secret failed", [&] {
-              py::gil_scoped_release unlocked;
-              std::scoped_lock g(k.lock, o.lock);
-              return k.key.get_shared_secret(o.key);
-            })};
-            return secret_bytearray(s.value.data(), s.value.data_size());
-          },
-          py::arg("other"),
-          "SHA-512 of the x coordinate of the ECDH point, as a new 64-byte bytearray.")
+      .def("secret", secretly(+[](r1_private& k) {
+             std::lock_guard<std::mutex> g(k.lock);
+             const wiped<vorn::sha256> s{k.key.get_secret()};
+             return secret_bytearray(s.value.data(), s.value.data_size());
+           }),
+           "A new bytearray of the 32 secret bytes, for the caller to wipe.")
+      .def("secret_hex", secretly(+[](r1_private& k) {
+             std::lock_guard<std::mutex> g(k.lock);
+             const wiped<vorn::sha256> s{k.key.get_secret()};
+             return secret_hex_str(s.value.data());
+           }),
+           "The secret's 64 hex digits (a str, which Python cannot wipe).")
+      .def_property_readonly("public_key", secretly(+[](r1_private& k) {
+                               std::lock_guard<std::mutex> g(k.lock);
+                               return make_public(k.key.get_public_key());
+                             }),
+                             "The public key.")
+      .def("sign", secretly(+[](r1_private& k, buffer_arg digest) {
+             const vorn::sha256 d = read_digest(digest, "digest");
+             const r1::der_signature sig = guarded("signing failed", [&] {
+               py::gil_scoped_release unlocked;
+               std::lock_guard<std::mutex> g(k.lock);
+               return k.key.sign(d);
+             });
+             return der_out(sig);
+           }),
+           py::arg("digest"), "The DER signature (at most 72 bytes) of the 32-byte digest.")
+      .def("sign_compact", secretly(+[](r1_private& k, buffer_arg digest) {
+             const vorn::sha256 d = read_digest(digest, "digest");
+             const r1::compact_signature sig = guarded("signing failed", [&] {
+               py::gil_scoped_release unlocked;
+               std::lock_guard<std::mutex> g(k.lock);
+               return k.key.sign_compact(d);
+             });
+             return to_bytes(sig.data, sizeof sig.data);
+           }),
+           py::arg("digest"),
+           "The 65-byte compact recoverable signature of the 32-byte digest (s at most n/2).")
+      .def("shared_secret", secretly(+[](r1_private& k, r1_public_arg other) {
+             r1_public& o = read_public(other, "other");
+             const wiped<vorn::sha512> s{guarded("the shared secret failed", [&] {
+               py::gil_scoped_release unlocked;
+               std::scoped_lock g(k.lock, o.lock);
+               return k.key.get_shared_secret(o.key);
+             })};
+             return secret_bytearray(s.value.data(), s.value.data_size());
+           }),
+           py::arg("other"),
+           "SHA-512 of the x coordinate of the ECDH point, as a new 64-byte bytearray.")
       .def("__repr__", [](const r1_private&) { return "<vorn.r1.PrivateKey, secret hidden>"; });
   def_secret_equality(cls, &same_secret);
   def_immutable_copy(cls);

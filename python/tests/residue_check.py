@@ -1,0 +1,301 @@
+"""The residue check of the Python module: the module's secret calls run in a child
+interpreter, which stops itself; its memory is then read through /proc/<pid>/mem and searched
+for every secret, in the forms a copy takes (as it is, byte-reversed as little-endian limbs,
+in hex). A copy anywhere but in the caller's own objects fails the check.
+
+The child reports each secret to this process over a pipe, written straight from the
+bytearray that holds it, and stops twice in each case:
+  - right after each call, when only the C stack is searched: no object of the caller lives
+    there, so a copy is one that a frame of the binding or the library left behind;
+  - at the end of the case, after it has zeroed every object of its own that held a secret
+    (its bytearrays, and the str and bytes that Python cannot wipe, through ctypes) and
+    dropped its keys: then every readable and writable mapping is searched, the freed heap
+    included.
+Two deliberate copies, one in a freed object and one on the dead stack, must be found, so
+that a search that cannot see is not taken for a clean run.
+
+    python3 residue_check.py            the check; exits 1 on a copy
+    python3 residue_check.py --child W  the child, reporting on file descriptor W
+"""
+import ctypes
+import gc
+import os
+import re
+import signal
+import subprocess
+import sys
+
+# --- the child ---------------------------------------------------------------------------------
+
+
+class Case:
+    def __init__(self, out, name):
+        self.out = out
+        self.name = name
+        self.mine = []  # what of the caller holds a secret, zeroed at the end
+
+    def send(self, kind, label, payload=None):
+        n = len(payload) if payload is not None else 0
+        os.write(self.out, f"{kind}|{self.name}|{label}|{n}\n".encode())
+        if payload is not None:
+            os.write(self.out, payload)  # from the caller's buffer itself: no copy made
+
+    def secret(self, label, n):
+        """A new secret of n random bytes in a bytearray, filled in place and reported."""
+        b = bytearray(n)
+        fd = os.open("/dev/urandom", os.O_RDONLY)
+        os.readv(fd, [b])
+        os.close(fd)
+        if n == 32:
+            b[0] &= 0x7F  # below both group orders
+        self.watch(label, b)
+        return b
+
+    def watch(self, label, obj):
+        """Reports a secret the caller holds (a bytearray, or bytes or a str) and keeps it to
+        be zeroed at the end."""
+        self.mine.append(obj)
+        if isinstance(obj, bytearray):
+            self.send("S", label, obj)
+
+    def called(self, label):
+        """Stops for the search of the stack, right after a call."""
+        self.send("P", label)
+        os.kill(os.getpid(), signal.SIGSTOP)
+
+    def end(self):
+        for obj in self.mine:
+            zero(obj)
+        self.mine.clear()
+        gc.collect()
+        self.send("E", "end")
+        os.kill(os.getpid(), signal.SIGSTOP)
+
+
+def zero(obj):
+    """Zeroes a bytearray, or the characters of a bytes or an ASCII str in place."""
+    if isinstance(obj, bytearray):
+        obj[:] = bytes(len(obj))
+    elif isinstance(obj, (bytes, str)) and obj:
+        # Both keep their characters at the end of the object, then one NUL.
+        ctypes.memset(id(obj) + sys.getsizeof(obj) - len(obj) - 1, 0, len(obj))
+
+
+def k1_keys(case, vorn):
+    s = case.secret("secret", 32)
+    key = vorn.k1.PrivateKey(s)
+    case.called("PrivateKey")
+    case.watch("secret()", key.secret())
+    case.called("secret")
+    case.watch("secret_hex()", key.secret_hex())
+    case.called("secret_hex")
+    key.sign(bytes(32))
+    case.called("sign")
+    other = vorn.k1.PrivateKey(case.secret("other", 32))
+    case.watch("shared", key.shared_secret(other.public_key))
+    case.called("shared_secret")
+    child = key.child(bytes(32))
+    case.watch("child", child.secret())
+    case.called("child")
+    text = s.hex()
+    case.watch("hex", text)
+    again = vorn.k1.PrivateKey.from_hex(text)
+    case.called("from_hex")
+    seed = case.secret("seed", 32)
+    seeded = vorn.k1.PrivateKey.from_seed(seed, bytes(31) + b"\x01", wipe=True)
+    case.called("from_seed")
+    case.watch("seeded", seeded.secret())
+    assert key == again
+    del key, other, child, again, seeded
+    case.end()
+
+
+def r1_keys(case, vorn):
+    s = case.secret("secret", 32)
+    key = vorn.r1.PrivateKey(s)
+    case.called("PrivateKey")
+    case.watch("secret()", key.secret())
+    case.called("secret")
+    case.watch("secret_hex()", key.secret_hex())
+    case.called("secret_hex")
+    key.sign(bytes(32))
+    case.called("sign")
+    key.sign_compact(bytes(32))
+    case.called("sign_compact")
+    other = vorn.r1.PrivateKey(case.secret("other", 32))
+    case.watch("shared", key.shared_secret(other.public_key))
+    case.called("shared_secret")
+    text = s.hex()
+    case.watch("hex", text)
+    again = vorn.r1.PrivateKey.from_hex(text)
+    case.called("from_hex")
+    seed = case.secret("seed", 32)
+    seeded = vorn.r1.PrivateKey.from_seed(seed, bytes(31) + b"\x01")
+    case.called("from_seed")
+    case.watch("seeded", seeded.secret())
+    assert key == again
+    del key, other, again, seeded
+    case.end()
+
+
+def commitments(case, vorn):
+    blind, other, nonce = (case.secret(n, 32) for n in ("blind", "other", "nonce"))
+    v = case.secret("value", 8)
+    v[7] |= 0x80  # a value of eight significant bytes
+    value = int.from_bytes(v, "little")
+    c = vorn.commit(blind, value)
+    case.called("commit")
+    case.watch("blind_sum", vorn.blind_sum([blind, other], [nonce]))
+    case.called("blind_sum")
+    proof = vorn.range_proof_sign(c, blind, value, nonce)
+    case.called("range_proof_sign")
+    opened = vorn.rewind(c, proof, nonce)
+    case.called("rewind")
+    case.watch("rewound blind", opened.blind)
+    assert opened.value == value
+    del opened, value
+    case.end()
+
+
+def freed_copy(case, vorn):
+    s = case.secret("kept on purpose", 32)
+    # Large enough for the C heap, where a freed block keeps what it held.
+    copy = bytes(s) + bytes(4096)
+    del copy
+    case.end()
+
+
+class Secret32(ctypes.Structure):
+    _fields_ = [("b", ctypes.c_ubyte * 32)]
+
+
+def stack_copy(case, vorn):
+    s = case.secret("kept on purpose", 32)
+    # A structure passed by value is copied onto the stack of the call that takes it.
+    callback = ctypes.CFUNCTYPE(None, Secret32)(lambda v: None)
+    callback(Secret32.from_buffer(s))
+    case.called("a structure passed by value")
+    del callback
+    case.end()
+
+
+CASES = {"k1 keys": k1_keys, "r1 keys": r1_keys, "commitments": commitments}
+BITES = {"bites/heap": freed_copy, "bites/stack": stack_copy}
+
+
+def run_child(out):
+    import vorn
+
+    # A first pass makes the lazy statics, so that what they allocate once is not searched
+    # for anything.
+    vorn.k1.PrivateKey(bytes(31) + b"\x01").public_key.to_text()
+    vorn.r1.PrivateKey(bytes(31) + b"\x01").sign_compact(bytes(32))
+    for name, run in {**CASES, **BITES}.items():
+        run(Case(out, name), vorn)
+    os.write(out, b"D|-|-|0\n")
+
+
+# --- the search ---------------------------------------------------------------------------------
+
+
+def needles(label, secret):
+    """(form, bytes) to look for: halves of the secret as it is, byte-reversed (the limbs of a
+    little-endian number) and in hex of either case; an 8-byte value whole, both ways."""
+    if len(secret) == 8:
+        return [("as it is", secret), ("reversed", secret[::-1])]
+    out = []
+    for i in range(0, len(secret), 16):
+        part = secret[i:i + 16]
+        out += [("as it is", part), ("reversed", secret[::-1][i:i + 16])]
+        out += [("hex", part.hex().encode()), ("HEX", part.hex().upper().encode())]
+    return out
+
+
+def regions(pid, stack_only):
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            fields = line.split()
+            start, end = (int(x, 16) for x in fields[0].split("-"))
+            name = fields[5] if len(fields) > 5 else "[anonymous]"
+            if fields[1][:2] != "rw" or name in ("[vvar]", "[vsyscall]"):
+                continue
+            if stack_only and name != "[stack]":
+                continue
+            yield start, end, name
+
+
+def search(pid, watched, stack_only):
+    found = []
+    with open(f"/proc/{pid}/mem", "rb", buffering=0) as mem:
+        for start, end, name in regions(pid, stack_only):
+            try:
+                mem.seek(start)
+                data = mem.read(end - start)
+            except OSError:
+                continue
+            for label, secret in watched:
+                for form, needle in needles(label, secret):
+                    at = data.find(needle)
+                    if at >= 0:
+                        found.append(f"{label} ({form}) in {name} at +{at:#x}")
+    return found
+
+
+def read_message(stream):
+    header = stream.readline().decode()
+    if not header:
+        return None
+    kind, case, label, n = header.rstrip("\n").split("|")
+    payload = stream.read(int(n)) if int(n) else b""
+    return kind, case, label, payload
+
+
+def main():
+    read_fd, write_fd = os.pipe()
+    child = subprocess.Popen([sys.executable, __file__, "--child", str(write_fd)],
+                             pass_fds=[write_fd])
+    os.close(write_fd)
+    stream = os.fdopen(read_fd, "rb")
+    watched, results, failures = {}, {}, []
+    while True:
+        message = read_message(stream)
+        if message is None:
+            break
+        kind, case, label, payload = message
+        if kind == "D":
+            break
+        if kind == "S":
+            watched.setdefault(case, []).append((label, payload))
+            continue
+        _, status = os.waitpid(child.pid, os.WUNTRACED)
+        if not os.WIFSTOPPED(status):
+            print(f"the child ended during {case}")
+            return 1
+        found = search(child.pid, watched.get(case, []), stack_only=(kind == "P"))
+        where = f"after {label}" if kind == "P" else "at the end"
+        results.setdefault(case, []).extend(f"{where}: {f}" for f in found)
+        if kind == "E":
+            del watched[case]
+        os.kill(child.pid, signal.SIGCONT)
+    if child.wait() != 0:
+        print(f"the child failed ({child.returncode})")
+        return 1
+    for case in CASES:
+        print(f"{case}: {'clean' if not results.get(case) else 'COPIES LEFT'}")
+        for r in results.get(case, []):
+            print(f"  {r}")
+            failures.append(case)
+    for bite in BITES:
+        print(f"{bite}: {'found' if results.get(bite) else 'NOT FOUND'}")
+        for r in results.get(bite, []):
+            print(f"  {r}")
+        if not results.get(bite):
+            failures.append(bite)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--child":
+        run_child(int(sys.argv[2]))
+    else:
+        sys.exit(main())
