@@ -14,6 +14,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev help2man
   clang libclang-rt-14-dev
   python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
+  python3-setuptools python3-wheel python3-pip python3-build python3-venv mypy
 )
 
 missing=()
