@@ -80,18 +80,21 @@ void check_scrypt(const SCRYPT_PARAMS* s) {
                              std::to_string(max_scrypt_work) + ") than a read allows");
 }
 
+// The parameters of type T that the SEQUENCE `parameter` encodes, or null.
+template <typename T>
+T* unpacked(const ASN1_ITEM* item, const ASN1_TYPE* parameter) {
+  return parameter ? static_cast<T*>(ASN1_TYPE_unpack_sequence(item, parameter)) : nullptr;
+}
+
 void check_pbes2(const ASN1_TYPE* parameter) {
-  vorn::pbe2_param pbe2(static_cast<PBE2PARAM*>(
-      parameter ? ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), parameter) : nullptr));
+  vorn::pbe2_param pbe2(unpacked<PBE2PARAM>(ASN1_ITEM_rptr(PBE2PARAM), parameter));
   if (!pbe2 || !pbe2.obj->keyfunc || !pbe2.obj->encryption)
     VORN_KEY_FILE_REFUSE(not_a_key_file, "an encrypted key with malformed PBES2 parameters");
   check_cipher(OBJ_obj2nid(pbe2.obj->encryption->algorithm), "cipher");
   const ASN1_TYPE* kdf_parameter = pbe2.obj->keyfunc->parameter;
   switch (OBJ_obj2nid(pbe2.obj->keyfunc->algorithm)) {
     case NID_id_pbkdf2: {
-      vorn::pbkdf2_param kdf(static_cast<PBKDF2PARAM*>(
-          kdf_parameter ? ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), kdf_parameter)
-                        : nullptr));
+      vorn::pbkdf2_param kdf(unpacked<PBKDF2PARAM>(ASN1_ITEM_rptr(PBKDF2PARAM), kdf_parameter));
       if (!kdf)
         VORN_KEY_FILE_REFUSE(not_a_key_file, "an encrypted key with malformed PBKDF2 parameters");
       int digest = NID_sha1;  // the PRF when none is named: HMAC-SHA1
@@ -103,9 +106,8 @@ void check_pbes2(const ASN1_TYPE* parameter) {
       return;
     }
     case NID_id_scrypt: {
-      vorn::scrypt_params kdf(static_cast<SCRYPT_PARAMS*>(
-          kdf_parameter ? ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(SCRYPT_PARAMS), kdf_parameter)
-                        : nullptr));
+      vorn::scrypt_params kdf(
+          unpacked<SCRYPT_PARAMS>(ASN1_ITEM_rptr(SCRYPT_PARAMS), kdf_parameter));
       if (!kdf)
         VORN_KEY_FILE_REFUSE(not_a_key_file, "an encrypted key with malformed scrypt parameters");
       check_scrypt(kdf);
@@ -124,8 +126,7 @@ void check_pbes1(int scheme, const ASN1_TYPE* parameter) {
                 (name_of(scheme).empty() ? "" : " (" + name_of(scheme) + ")"));
   check_cipher(cipher, "cipher");
   check_digest(digest, "digest");
-  vorn::pbe_param pbe(static_cast<PBEPARAM*>(
-      parameter ? ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), parameter) : nullptr));
+  vorn::pbe_param pbe(unpacked<PBEPARAM>(ASN1_ITEM_rptr(PBEPARAM), parameter));
   if (!pbe) VORN_KEY_FILE_REFUSE(not_a_key_file, "an encrypted key with malformed parameters");
   check_iterations(pbe.obj->iter);
 }

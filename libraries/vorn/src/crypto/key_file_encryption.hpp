@@ -12,7 +12,7 @@
 namespace vorn::crypto::key_files::detail {
 
 // What a file written here costs to open: scrypt with N = 2^13 and r = 8 takes 128·r·N =
-// 8 MiB, and p = 2 lanes about 50 ms on a current machine. scrypt rather than PBKDF2,
+// 8 MiB, and p = 2 lanes about 40 ms on a current machine. scrypt rather than PBKDF2,
 // because its memory makes each guess as costly on a GPU as here; no more than this, because
 // a read, of our files and of hostile ones alike, is held to 0.1 s and 10 MB.
 inline constexpr uint64_t write_scrypt_n = uint64_t(1) << 13;

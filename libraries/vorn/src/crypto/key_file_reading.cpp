@@ -1,14 +1,13 @@
 // Reading key files: PEM blocks or DER, told apart by their bytes; the structure found
 // (encrypted PKCS#8, PKCS#8, SEC1, SubjectPublicKeyInfo) and its algorithm and curve named
 // before the key is decoded; then the key decoded by OpenSSL and checked.
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include <openssl/asn1.h>
 #include <openssl/core_names.h>
@@ -387,50 +386,60 @@ std::unique_ptr<pem_block> next_block(BIO* in) {
   VORN_KEY_FILE_REFUSE(not_a_key_file, "a PEM block that is cut off or malformed");
 }
 
-struct label_meaning {
-  const char* label;
-  std::optional<structure> holds;  // a key we read, or nothing
-  const char* words;               // what the block is, when it is nothing of ours
-  bool foreign_key;                // a key of another algorithm
-};
-
 // The labels named in refusals are these, never a label as the file spells it.
-constexpr label_meaning labels[] = {
-    {"PRIVATE KEY", structure::pkcs8, nullptr, false},
-    {"ENCRYPTED PRIVATE KEY", structure::encrypted_pkcs8, nullptr, false},
-    {"EC PRIVATE KEY", structure::sec1, nullptr, false},
-    {"PUBLIC KEY", structure::spki, nullptr, false},
-    {"RSA PRIVATE KEY", std::nullopt, "an RSA key", true},
-    {"RSA PUBLIC KEY", std::nullopt, "an RSA key", true},
-    {"DSA PRIVATE KEY", std::nullopt, "a DSA key", true},
-    {"OPENSSH PRIVATE KEY", std::nullopt,
+struct key_label {
+  const char* label;
+  structure holds;
+};
+constexpr key_label key_labels[] = {
+    {"PRIVATE KEY", structure::pkcs8},
+    {"ENCRYPTED PRIVATE KEY", structure::encrypted_pkcs8},
+    {"EC PRIVATE KEY", structure::sec1},
+    {"PUBLIC KEY", structure::spki},
+};
+// Blocks that hold a key of another kind, and what it is.
+constexpr std::pair<const char*, const char*> foreign_key_labels[] = {
+    {"RSA PRIVATE KEY", "an RSA key, not an EC key"},
+    {"RSA PUBLIC KEY", "an RSA key, not an EC key"},
+    {"DSA PRIVATE KEY", "a DSA key, not an EC key"},
+};
+constexpr std::pair<const char*, const char*> foreign_format_labels[] = {
+    {"OPENSSH PRIVATE KEY",
      "an OpenSSH private key, which is neither PKCS#8 nor SEC1 (ssh-keygen -p -m PKCS8 "
-     "converts it)",
-     false},
-    {"CERTIFICATE", std::nullopt, "a PEM \"CERTIFICATE\" block, not a key", false},
-    {"TRUSTED CERTIFICATE", std::nullopt, "a PEM \"TRUSTED CERTIFICATE\" block, not a key", false},
-    {"X509 CERTIFICATE", std::nullopt, "a PEM \"X509 CERTIFICATE\" block, not a key", false},
-    {"X509 CRL", std::nullopt, "a PEM \"X509 CRL\" block, not a key", false},
-    {"CERTIFICATE REQUEST", std::nullopt, "a PEM \"CERTIFICATE REQUEST\" block, not a key", false},
-    {"NEW CERTIFICATE REQUEST", std::nullopt, "a PEM \"NEW CERTIFICATE REQUEST\" block, not a key",
-     false},
-    {"PKCS7", std::nullopt, "a PEM \"PKCS7\" block, not a key", false},
-    {"CMS", std::nullopt, "a PEM \"CMS\" block, not a key", false},
-    {"DH PARAMETERS", std::nullopt, "a PEM \"DH PARAMETERS\" block, not a key", false},
-    {"X9.42 DH PARAMETERS", std::nullopt, "a PEM \"X9.42 DH PARAMETERS\" block, not a key", false},
-    {"DSA PARAMETERS", std::nullopt, "a PEM \"DSA PARAMETERS\" block, not a key", false},
-    {"PARAMETERS", std::nullopt, "a PEM \"PARAMETERS\" block, not a key", false},
-    {"PGP MESSAGE", std::nullopt, "a PEM \"PGP MESSAGE\" block, not a key", false},
-    {"PGP PUBLIC KEY BLOCK", std::nullopt, "an OpenPGP key, which is neither PKCS#8 nor SEC1",
-     false},
-    {"PGP PRIVATE KEY BLOCK", std::nullopt, "an OpenPGP key, which is neither PKCS#8 nor SEC1",
-     false},
+     "converts it)"},
+    {"PGP PUBLIC KEY BLOCK", "an OpenPGP key, which is neither PKCS#8 nor SEC1"},
+    {"PGP PRIVATE KEY BLOCK", "an OpenPGP key, which is neither PKCS#8 nor SEC1"},
+};
+// Blocks that hold no key at all.
+constexpr const char* other_labels[] = {
+    "CERTIFICATE",
+    "TRUSTED CERTIFICATE",
+    "X509 CERTIFICATE",
+    "X509 CRL",
+    "CERTIFICATE REQUEST",
+    "NEW CERTIFICATE REQUEST",
+    "PKCS7",
+    "CMS",
+    "DH PARAMETERS",
+    "X9.42 DH PARAMETERS",
+    "DSA PARAMETERS",
+    "PARAMETERS",
+    "PGP MESSAGE",
 };
 
-const label_meaning* meaning_of(const char* label) {
-  for (const label_meaning& m : labels)
-    if (std::strcmp(label, m.label) == 0) return &m;
-  return nullptr;
+// What the block labelled `label` holds, when it is a key we read; refuses it otherwise,
+// saying what it is.
+structure structure_of(const char* label) {
+  for (const key_label& k : key_labels)
+    if (std::strcmp(label, k.label) == 0) return k.holds;
+  for (const auto& [known, words] : foreign_key_labels)
+    if (std::strcmp(label, known) == 0) VORN_KEY_FILE_REFUSE(not_an_ec_key, words);
+  for (const auto& [known, words] : foreign_format_labels)
+    if (std::strcmp(label, known) == 0) VORN_KEY_FILE_REFUSE(not_a_key_file, words);
+  for (const char* known : other_labels)
+    if (std::strcmp(label, known) == 0)
+      VORN_KEY_FILE_REFUSE(not_a_key_file, std::string("a PEM \"") + known + "\" block, not a key");
+  VORN_KEY_FILE_REFUSE(not_a_key_file, "a PEM block of a kind that holds no EC key");
 }
 
 constexpr const char* parameters_label = "EC PARAMETERS";
@@ -462,14 +471,7 @@ pem_contents pem_blocks(bytes file) {
     }
     if (out.key_block)
       VORN_KEY_FILE_REFUSE(not_a_key_file, "more than one PEM block besides EC PARAMETERS");
-    const label_meaning* m = meaning_of(block->name);
-    if (!m) VORN_KEY_FILE_REFUSE(not_a_key_file, "a PEM block of a kind that holds no EC key");
-    if (!m->holds) {
-      if (m->foreign_key)
-        VORN_KEY_FILE_REFUSE(not_an_ec_key, std::string(m->words) + ", not an EC key");
-      VORN_KEY_FILE_REFUSE(not_a_key_file, m->words);
-    }
-    out.holds = *m->holds;
+    out.holds = structure_of(block->name);
     out.key_block = std::move(block);
   }
   if (!out.key_block) {

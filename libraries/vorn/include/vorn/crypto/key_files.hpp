@@ -27,11 +27,20 @@
 namespace vorn::crypto::key_files {
 
 /// secp256k1 (K1) or NIST P-256 (R1, OpenSSL's "prime256v1").
-enum class curve { k1, r1 };
+enum class curve {
+  k1,  ///< secp256k1
+  r1,  ///< NIST P-256, secp256r1
+};
 /// PEM text or DER bytes.
-enum class encoding { pem, der };
+enum class encoding {
+  pem,  ///< base64 text between "-----BEGIN ...-----" and "-----END ...-----" lines
+  der,  ///< the binary ASN.1
+};
 /// PKCS#8 PrivateKeyInfo, or SEC1 ECPrivateKey ("EC PRIVATE KEY").
-enum class private_format { pkcs8, sec1 };
+enum class private_format {
+  pkcs8,  ///< PrivateKeyInfo ("PRIVATE KEY"), or EncryptedPrivateKeyInfo when encrypted
+  sec1,   ///< ECPrivateKey ("EC PRIVATE KEY")
+};
 
 /// An uncompressed public point: 0x04, X, Y, big-endian.
 using point_bytes = vorn::array<unsigned char, 65>;
@@ -63,6 +72,7 @@ const char* problem_name(key_file_problem problem) noexcept;
 /// message says in words what the file holds or what is wrong with the key.
 class key_file_exception : public vorn::exception {
  public:
+  /// The code of every key_file_exception.
   static constexpr int64_t code_value = 4000000;
 
   /// An exception with `message` as its first log message, for `problem`.
@@ -127,7 +137,7 @@ key read(std::span<const unsigned char> file, const passphrase_source& passphras
 
 /// The private key `secret` of `which`, whose public point is `point`, as a file in
 /// `format` and `as`. With a non-empty `passphrase`, encrypted PKCS#8: AES-256-CBC under a
-/// key derived with scrypt (N = 2^13, r = 8, p = 2: 8 MiB and about 50 ms), which openssl
+/// key derived with scrypt (N = 2^13, r = 8, p = 2: 8 MiB and about 40 ms), which openssl
 /// reads. The result is secret. Throws key_file_exception invalid_key for a secret outside
 /// [1, n), a point off the curve or a pair that does not match, needs_passphrase for an empty
 /// passphrase, and unsupported_encryption for SEC1 with a passphrase (only PKCS#8 is written

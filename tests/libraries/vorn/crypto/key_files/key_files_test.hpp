@@ -4,6 +4,7 @@
 // hand for the files no tool writes (a secret of n, a point off the curve, a mismatched pair).
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/evp.h>
 #include <openssl/obj_mac.h>
 
 #include <cstdio>
@@ -35,6 +36,11 @@ using vorn::testing::unhex;
 inline constexpr kf::curve both_curves[] = {kf::curve::k1, kf::curve::r1};
 
 inline const char* group_of(kf::curve c) { return kf::openssl_group_name(c); }
+
+/// The name of a test run on a (case, curve) pair: the case's name, then the curve's.
+inline const auto name_and_curve = [](const auto& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + group_of(std::get<1>(info.param));
+};
 
 inline std::span<const unsigned char> span_of(const bytes& b) { return {b.data(), b.size()}; }
 inline std::span<const unsigned char> span_of(const std::string& s) {
@@ -132,6 +138,16 @@ inline bytes spki_der(kf::curve c, const bytes& point) {
   return tlv(0x30, cat({tlv(0x30, cat({ec_public_key_oid, curve_oid(c)})),
                         tlv(0x03, cat({{0x00}, point}))}));
 }
+/// `der` as a PEM block labelled `label`.
+inline std::string pem(const std::string& label, const bytes& der) {
+  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  b64.resize(size_t(
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), int(der.size()))));
+  std::string out = "-----BEGIN " + label + "-----\n";
+  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
+  return out + "-----END " + label + "-----\n";
+}
+
 inline bytes bytes_of(const kf::point_bytes& p) { return bytes(p.data, p.data + 65); }
 inline bytes bytes_of(const vorn::secret<32>& s) { return bytes(s.data(), s.data() + 32); }
 

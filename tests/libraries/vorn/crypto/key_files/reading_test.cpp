@@ -10,8 +10,9 @@
 namespace key_files_test {
 namespace {
 
-// One way openssl makes a key file named "key". "%c" stands for the curve's group name; a
-// plain key made first is "plain". Passphrases come from the file "pass".
+// One way openssl makes a key file named "key". "%c" stands for the curve's group name.
+// "P " commands convert "plain", a SEC1 key of a secret from the seeded source, built by
+// hand; the others make a key of openssl's own. Passphrases come from the file "pass".
 struct made_by {
   const char* name;
   const char* command;
@@ -20,8 +21,6 @@ struct made_by {
   bool encrypted;
   const char* options;  // for `openssl ec` to print the numbers
 };
-
-const char* const plain = "ecparam -name %c -genkey -noout -out plain && openssl ";
 
 const made_by makers[] = {
     {"ecparam_genkey", "ecparam -name %c -genkey -out key", kf::encoding::pem, true, false, ""},
@@ -77,7 +76,7 @@ const made_by makers[] = {
 
 std::string command_for(const made_by& m, kf::curve c) {
   std::string command = m.command;
-  if (command.compare(0, 2, "P ") == 0) command = plain + command.substr(2);
+  if (command.compare(0, 2, "P ") == 0) command = command.substr(2);
   for (size_t at; (at = command.find("%c")) != std::string::npos;)
     command.replace(at, 2, group_of(c));
   return command;
@@ -90,8 +89,13 @@ class reads_what_openssl_writes
 TEST_P(reads_what_openssl_writes, with_the_numbers_openssl_prints) {
   const auto& [maker, c] = GetParam();
   put("pass", std::string("correct horse battery staple\n"));
+  const vorn::secret<32> secret = random_secret();
+  const kf::point_bytes point = point_of(c, secret);
+  put("plain", pem("EC PRIVATE KEY", sec1_der(c, bytes_of(secret), bytes_of(point))));
   openssl(command_for(maker, c));
   const bytes file = this->file("key");
+  // openssl's own keys are random: the file, a test key, says what failed.
+  SCOPED_TRACE("the file: " + hex(file));
   int asked = 0;
   const kf::key k = kf::read(span_of(file), [&] {
     ++asked;
@@ -105,6 +109,12 @@ TEST_P(reads_what_openssl_writes, with_the_numbers_openssl_prints) {
   EXPECT_EQ(kf::detect_encoding(span_of(file)), maker.read_as);
   EXPECT_EQ(kf::is_encrypted(span_of(file)), maker.encrypted);
   EXPECT_EQ(numbers_in(k), numbers_of("key", maker.options));
+  if (std::string(maker.command).compare(0, 2, "P ") == 0) {
+    EXPECT_EQ(k.point, point);
+    if (maker.has_private) {
+      EXPECT_TRUE(k.secret == secret);
+    }
+  }
   if (!maker.has_private) {
     EXPECT_TRUE(k.secret.is_zero());
   }
@@ -113,10 +123,7 @@ TEST_P(reads_what_openssl_writes, with_the_numbers_openssl_prints) {
 INSTANTIATE_TEST_SUITE_P(openssl, reads_what_openssl_writes,
                          ::testing::Combine(::testing::ValuesIn(makers),
                                             ::testing::ValuesIn(both_curves)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  group_of(std::get<1>(info.param));
-                         });
+                         name_and_curve);
 
 // The passphrase source: never asked for a plain file, and what it throws passes through
 // read() unchanged, from before any OpenSSL call that could hold it.

@@ -3,7 +3,6 @@
 // with a derivation that costs too much, keys whose numbers are wrong, and DER cut short or
 // with bytes after it. And the exception that says so.
 #include <openssl/err.h>
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -13,16 +12,6 @@ namespace key_files_test {
 namespace {
 
 using problem = kf::key_file_problem;
-
-/// `der` as a PEM block labelled `label`.
-std::string pem(const std::string& label, const bytes& der) {
-  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
-  b64.resize(size_t(
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), int(der.size()))));
-  std::string out = "-----BEGIN " + label + "-----\n";
-  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
-  return out + "-----END " + label + "-----\n";
-}
 
 struct case_ {
   const char* name;
@@ -127,12 +116,16 @@ TEST_F(refuses_encrypted_files, without_the_passphrase_or_too_costly_to_open) {
     EXPECT_TRUE(kf::read(span_of(contents(name)), source("right one")).encrypted) << name;
 }
 
-// A legacy PEM header that names a cipher OpenSSL does not know here.
+// Legacy PEM headers that name a cipher OpenSSL does not know, or does not offer here.
 TEST(key_files_refusal, of_a_legacy_cipher_not_read_here) {
   const std::string file =
       "-----BEGIN EC PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: NO-SUCH-CIPHER,00\n\n"
       "MAA=\n-----END EC PRIVATE KEY-----\n";
-  check_refusals({{"unknown cipher", file, problem::unsupported_encryption, "cipher"}},
+  std::string des = file;
+  des.replace(des.find("NO-SUCH-CIPHER,00"), 17, "DES-CBC,0001020304050607");
+  check_refusals({{"unknown cipher", file, problem::unsupported_encryption, "cipher"},
+                  {"a cipher of OpenSSL's legacy provider", des, problem::unsupported_encryption,
+                   "an encrypted key whose cipher (DES-CBC) is not one read here"}},
                  source("x"));
 }
 

@@ -71,10 +71,7 @@ TEST_P(openssl_reads_what_is_written, with_the_same_secret_and_point) {
 INSTANTIATE_TEST_SUITE_P(openssl, openssl_reads_what_is_written,
                          ::testing::Combine(::testing::ValuesIn(layouts),
                                             ::testing::ValuesIn(both_curves)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  group_of(std::get<1>(info.param));
-                         });
+                         name_and_curve);
 
 class public_keys_openssl_reads : public openssl_test {};
 
