@@ -55,8 +55,8 @@ void run_read(benchmark::State& state, const std::string& file) {
 }
 
 void read_pkcs8(benchmark::State& state) {
-  run_read(state, as_text(kf::write_private(kf::curve::r1, key().secret, key().point,
-                                            kf::encoding::pem)));
+  run_read(state,
+           as_text(kf::write_private(kf::curve::r1, key().secret, key().point, kf::encoding::pem)));
 }
 // The same file decoded by OpenSSL alone, without the checks.
 void read_pkcs8_baseline(benchmark::State& state) {

@@ -21,8 +21,8 @@ inline constexpr uint64_t write_scrypt_p = 2;
 
 // What a read accepts, checked before anything is derived: scrypt's N·r (memory, in
 // 128-byte blocks) and N·r·p (work) no more than our own write's, and at most 100000
-// iterations of an iterated derivation (PBKDF2, PKCS#5 v1, PKCS#12), which with the slowest
-// digest OpenSSL offers for it takes about as long (SHA-256 a third of that). openssl's own
+// iterations of an iterated derivation (PBKDF2, PKCS#5 v1, PKCS#12): about 30 ms with
+// HMAC-SHA-256, and up to 0.1 s with the slowest digest OpenSSL offers for it. openssl's own
 // defaults (PBKDF2, 2048 iterations) lie far below.
 inline constexpr uint64_t max_scrypt_blocks = write_scrypt_n * write_scrypt_r;
 inline constexpr uint64_t max_scrypt_work = write_scrypt_n * write_scrypt_r * write_scrypt_p;
