@@ -6,6 +6,7 @@
 #include <vorn/core/curves/secp256k1.hpp>
 
 #include "binding.hpp"
+#include "key_files.hpp"
 
 namespace vorn_python {
 namespace {
@@ -93,7 +94,7 @@ std::string public_repr(const k1::public_key& k) {
   return std::string("vorn.k1.PublicKey('") + k.to_base58() + "')";
 }
 
-void bind_public(py::module_& m) {
+py::class_<k1::public_key> bind_public(py::module_& m) {
   py::class_<k1::public_key> cls(m, "PublicKey", py::is_final(),
                                  R"(A secp256k1 public key: a point of the curve, checked when made.
 
@@ -210,9 +211,10 @@ compressed bytes, and never change: copy returns the key itself.)");
           "The child key for the 32-byte `offset`: add(SHA-256(bytes(key) + offset)).");
   def_byte_order(cls, [](const k1::public_key& k) { return k.serialize(); });
   def_immutable_copy(cls);
+  return cls;
 }
 
-void bind_private(py::module_& m) {
+py::class_<k1::private_key> bind_private(py::module_& m) {
   py::class_<k1::private_key> cls(m, "PrivateKey", py::is_final(),
                                   R"(A secp256k1 private key: a secret in [1, n), checked when made.
 
@@ -307,13 +309,37 @@ are, in constant time; keys do not hash, and never change.)");
   def_secret_equality(cls,
                       [](const k1::private_key& a, const k1::private_key& b) { return a == b; });
   def_immutable_copy(cls);
+  return cls;
+}
+
+kf::point_bytes point_of(const k1::public_key& k) {
+  const k1::public_key_point_data d = k.serialize_ecc_point();
+  kf::point_bytes p;
+  std::memcpy(p.data, d.data, sizeof p.data);
+  return p;
 }
 
 }  // namespace
 
 void bind_k1(py::module_& m) {
-  bind_public(m);
-  bind_private(m);
+  auto pub = bind_public(m);
+  auto priv = bind_private(m);
+  def_key_files(
+      pub, priv, {kf::curve::k1, public_type, "vorn.k1.PrivateKey"}, &point_of,
+      [](const kf::point_bytes& p) {
+        return public_from_bytes(std::string_view(reinterpret_cast<const char*>(p.data), 65),
+                                 "data");
+      },
+      [](const k1::private_key& k, vorn::secret<32>& secret, kf::point_bytes& point) {
+        const wiped<vorn::sha256> s{k.get_secret()};
+        secret = vorn::secret<32>::from_bytes(s.value.data());
+        point = point_of(k.get_public_key());
+      },
+      [](const vorn::secret<32>& secret) {
+        wiped<vorn::sha256> s{};
+        std::memcpy(s.value.data(), secret.data(), 32);
+        return private_from(s.value);
+      });
 }
 
 }  // namespace vorn_python

@@ -6,6 +6,7 @@
 #include <vorn/core/curves/p256.hpp>
 
 #include "binding.hpp"
+#include "key_files.hpp"
 
 namespace vorn_python {
 
@@ -123,7 +124,7 @@ bool verify(r1_public& k, buffer_arg signature, buffer_arg digest) {
   return k.key.verify(d, der);
 }
 
-void bind_public(py::module_& m) {
+py::class_<r1_public> bind_public(py::module_& m) {
   py::class_<r1_public> cls(m, "PublicKey", py::is_final(),
                             R"(A NIST P-256 public key: a point of the curve, checked when made.
 
@@ -205,6 +206,7 @@ their compressed bytes, and never change: copy returns the key itself.)");
           "above the order or the sum is the point at infinity.");
   def_byte_order(cls, [](const r1_public& k) { return k.compressed; });
   def_immutable_copy(cls);
+  return cls;
 }
 
 // Equal secrets, read under both locks (one, when both are the same key) and compared in
@@ -217,7 +219,7 @@ bool same_secret(r1_private& a, r1_private& b) {
   return vorn::equal_in_constant_time(x.value.data(), y.value.data(), x.value.data_size());
 }
 
-void bind_private(py::module_& m) {
+py::class_<r1_private> bind_private(py::module_& m) {
   py::class_<r1_private> cls(m, "PrivateKey", py::is_final(),
                              R"(A NIST P-256 private key: a secret in [1, n), checked when made.
 
@@ -329,13 +331,43 @@ are, in constant time; keys do not hash, and never change.)");
       .def("__repr__", [](const r1_private&) { return "<vorn.r1.PrivateKey, secret hidden>"; });
   def_secret_equality(cls, &same_secret);
   def_immutable_copy(cls);
+  return cls;
+}
+
+// The uncompressed point of `k`, whose lock is held.
+kf::point_bytes point_of(const r1::public_key& k) {
+  const r1::public_key_point_data d = k.serialize_ecc_point();
+  kf::point_bytes p;
+  std::memcpy(p.data, d.data, sizeof p.data);
+  return p;
 }
 
 }  // namespace
 
 void bind_r1(py::module_& m) {
-  bind_public(m);
-  bind_private(m);
+  auto pub = bind_public(m);
+  auto priv = bind_private(m);
+  def_key_files(
+      pub, priv, {kf::curve::r1, public_type, "vorn.r1.PrivateKey"},
+      [](r1_public& k) {
+        std::lock_guard<std::mutex> g(k.lock);
+        return point_of(k.key);
+      },
+      [](const kf::point_bytes& p) {
+        return public_from_bytes(std::string_view(reinterpret_cast<const char*>(p.data), 65),
+                                 "data");
+      },
+      [](r1_private& k, vorn::secret<32>& secret, kf::point_bytes& point) {
+        std::lock_guard<std::mutex> g(k.lock);
+        const wiped<vorn::sha256> s{k.key.get_secret()};
+        secret = vorn::secret<32>::from_bytes(s.value.data());
+        point = point_of(k.key.get_public_key());
+      },
+      [](const vorn::secret<32>& secret) {
+        wiped<vorn::sha256> s{};
+        std::memcpy(s.value.data(), secret.data(), 32);
+        return private_from(s.value);
+      });
 }
 
 }  // namespace vorn_python

@@ -177,6 +177,9 @@ def pool(r, valid, unmade, fixtures):
         key.sign(digest), digest, fixtures["commitment"], fixtures["proof"],
         fixtures["proof"][:100], fixtures["blind"], bytearray(fixtures["nonce"]),
         bytes(valid[vorn.r1.PublicKey]), valid[vorn.r1.PrivateKey].sign(digest),
+        bytes(key.to_pem()), bytes(key.to_der("sec1")), key.public_key.to_pem(),
+        bytes(valid[vorn.r1.PrivateKey].to_der(password=b"pw")), b"pw", bytearray(b"pw"),
+        "pkcs8", "sec1", b"-----BEGIN PUBLIC KEY-----\n",
     ] + data + list(valid.values()) + list(unmade.values())
     return values
 

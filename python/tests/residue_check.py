@@ -157,6 +157,25 @@ def commitments(case, vorn):
     case.end()
 
 
+def key_file_case(module, to, fmt, encrypted):
+    """One key file written and read back: a case of its own, so that the search follows
+    closely on what the two calls freed."""
+    def run(case, vorn):
+        password = case.secret("password", 16) if encrypted else None
+        key = getattr(vorn, module).PrivateKey(case.secret("secret", 32))
+        file = getattr(key, to)(fmt, password)
+        case.called(to)
+        case.mine.append(file)
+        if to == "to_pem" and not encrypted:
+            case.send("T", "PEM file", file)
+        read = getattr(getattr(vorn, module).PrivateKey, "from_" + to[3:])(file, password)
+        case.called("from_" + to[3:])
+        assert read == key
+        del read, key
+        case.end()
+    return run
+
+
 def freed_copy(case, vorn):
     s = case.secret("kept on purpose", 32)
     # Large enough for the C heap, where a freed block keeps what it held.
@@ -180,6 +199,11 @@ def stack_copy(case, vorn):
 
 
 CASES = {"k1 keys": k1_keys, "r1 keys": r1_keys, "commitments": commitments}
+for _module in ("k1", "r1"):
+    for _to, _fmt, _encrypted in (("to_pem", "pkcs8", False), ("to_der", "sec1", False),
+                                  ("to_pem", "pkcs8", True)):
+        CASES[f"key files: {_module} {_to} {_fmt}{' encrypted' if _encrypted else ''}"] = \
+            key_file_case(_module, _to, _fmt, _encrypted)
 BITES = {"bites/heap": freed_copy, "bites/stack": stack_copy}
 
 
@@ -211,6 +235,38 @@ def needles(label, secret):
     return out
 
 
+def pem_needles(pem, secrets):
+    """Pieces of a PEM file's base64 that encode nothing but a watched secret's bytes, each
+    within one line, as a copy of the file holds them."""
+    import base64
+
+    lines = [l for l in pem.split(b"\n") if l and not l.startswith(b"-----")]
+    body = b"".join(lines)
+    der = base64.b64decode(body)
+    out = []
+    for secret in secrets:
+        at = der.find(secret)
+        if at < 0:
+            continue
+        first, last = -(-at // 3) * 4, (at + len(secret)) // 3 * 4
+        start = 0
+        for line in lines:
+            lo, hi = max(first, start), min(last, start + len(line))
+            if hi - lo >= 12:
+                out.append(("base64", body[lo:hi]))
+            start += len(line)
+    return out
+
+
+# What OpenSSL leaves when it reads and writes key files, and why it is accepted, as the
+# library's own residue check accepts it: the DER decoder copies the file's DER, and the SEC1
+# decoder and encoder the key's DER, into heap blocks they free with OPENSSL_free, uncleared.
+# From here the freeing call cannot be told, so in that case the secret as it is in the heap is
+# listed as accepted; the binding's own copies of a key file are wiped buffers by their type,
+# and the stack after each call, the password, the PEM text and every other form still fail.
+ACCEPTED = ("secret", "as it is", "[heap]")
+
+
 def regions(pid, stack_only):
     with open(f"/proc/{pid}/maps") as f:
         for line in f:
@@ -224,8 +280,12 @@ def regions(pid, stack_only):
             yield start, end, name
 
 
-def search(pid, watched, stack_only):
+def search(pid, watched, texts, stack_only, case):
+    """What of `watched` (label, secret) and of the PEM `texts` is in the child's memory: the
+    stack only, or every readable and writable mapping."""
     found = []
+    keys = [s for _, s in watched if len(s) == 32]
+    pieces = [("PEM file", form, needle) for t in texts for form, needle in pem_needles(t, keys)]
     with open(f"/proc/{pid}/mem", "rb", buffering=0) as mem:
         for start, end, name in regions(pid, stack_only):
             try:
@@ -233,11 +293,14 @@ def search(pid, watched, stack_only):
                 data = mem.read(end - start)
             except OSError:
                 continue
-            for label, secret in watched:
-                for form, needle in needles(label, secret):
-                    at = data.find(needle)
-                    if at >= 0:
-                        found.append(f"{label} ({form}) in {name} at +{at:#x}")
+            forms = [(label, form, n) for label, secret in watched
+                     for form, n in needles(label, secret)] + pieces
+            for label, form, needle in forms:
+                at = data.find(needle)
+                if at >= 0:
+                    accepted = case.startswith("key files") and ACCEPTED == (label, form, name)
+                    found.append(f"{'accepted: ' if accepted else ''}{label} ({form}) in "
+                                 f"{name} at +{at:#x}")
     return found
 
 
@@ -256,7 +319,7 @@ def main():
                              pass_fds=[write_fd])
     os.close(write_fd)
     stream = os.fdopen(read_fd, "rb")
-    watched, results, failures = {}, {}, []
+    watched, texts, results, failures = {}, {}, {}, []
     while True:
         message = read_message(stream)
         if message is None:
@@ -267,23 +330,30 @@ def main():
         if kind == "S":
             watched.setdefault(case, []).append((label, payload))
             continue
+        if kind == "T":
+            texts.setdefault(case, []).append(payload)
+            continue
         _, status = os.waitpid(child.pid, os.WUNTRACED)
         if not os.WIFSTOPPED(status):
             print(f"the child ended during {case}")
             return 1
-        found = search(child.pid, watched.get(case, []), stack_only=(kind == "P"))
+        found = search(child.pid, watched.get(case, []), texts.get(case, []),
+                       stack_only=(kind == "P"), case=case)
         where = f"after {label}" if kind == "P" else "at the end"
         results.setdefault(case, []).extend(f"{where}: {f}" for f in found)
         if kind == "E":
-            del watched[case]
+            watched.pop(case, None)
+            texts.pop(case, None)
         os.kill(child.pid, signal.SIGCONT)
     if child.wait() != 0:
         print(f"the child failed ({child.returncode})")
         return 1
     for case in CASES:
-        print(f"{case}: {'clean' if not results.get(case) else 'COPIES LEFT'}")
+        copies = [r for r in results.get(case, []) if "accepted: " not in r]
+        print(f"{case}: {'COPIES LEFT' if copies else 'clean'}")
         for r in results.get(case, []):
             print(f"  {r}")
+        if copies:
             failures.append(case)
     for bite in BITES:
         print(f"{bite}: {'found' if results.get(bite) else 'NOT FOUND'}")

@@ -92,6 +92,9 @@ SECRET = bytes(range(0x41, 0x61))  # a valid K1 and R1 secret, and printable
     lambda s: vorn.range_proof_sign(s, s, 5),
     lambda s: vorn.rewind(bytes(33), b"", s, wipe=1),
     lambda s: vorn.rewind(bytes(33), b"", s, s),
+    lambda s: vorn.k1.PrivateKey.from_pem(s, wype=True),
+    lambda s: vorn.k1.PrivateKey.from_pem(b"-----BEGIN PRIVATE KEY-----\n", s),
+    lambda s: vorn.r1.PrivateKey(bytes(31) + b"\x01").to_pem("x", s, 1),
 ])
 def test_a_secret_never_appears_in_an_error(call):
     with pytest.raises((TypeError, ValueError, vorn.Error)) as e:
@@ -151,6 +154,13 @@ def _secret_calls(rng):
     add("blind_sum", True, lambda s: vorn.blind_sum(s[:1], s[1:], wipe=True), blind, nonce)
     add("sign", True, lambda s: vorn.range_proof_sign(c, s[0], 9, s[1], wipe=True), blind, nonce)
     add("rewind", True, lambda s: vorn.rewind(c, proof, s[0], wipe=True), nonce)
+    key = vorn.k1.PrivateKey(rng.scalar())
+    locked = bytes(key.to_der(password=b"pw"))
+    add("from_pem", True, lambda s: vorn.k1.PrivateKey.from_pem(s[0], wipe=True),
+        key.to_pem())
+    add("from_der, password", True,
+        lambda s: vorn.k1.PrivateKey.from_der(s[0], s[1], wipe=True), locked, b"pw")
+    add("to_pem, password", True, lambda s: key.to_pem(password=s[0], wipe=True), b"pw")
     # Failing calls, the bad argument before or after the secrets.
     add("k1 key, short", False, lambda s: vorn.k1.PrivateKey(s[0], wipe=True), bytes(31))
     add("k1 key, zero", False, lambda s: vorn.k1.PrivateKey(s[0], wipe=True), bytes(32))
@@ -169,6 +179,11 @@ def _secret_calls(rng):
     add("sign, bytes blind", False,
         lambda s: vorn.range_proof_sign(c, blind, 9, s[0], wipe=True), nonce)
     add("rewind, bad proof", False, lambda s: vorn.rewind(c, proof[:-1], s[0], wipe=True), nonce)
+    add("from_der, wrong password", False,
+        lambda s: vorn.k1.PrivateKey.from_der(s[0], s[1], wipe=True), locked, b"wrong")
+    add("from_der, no password", False,
+        lambda s: vorn.k1.PrivateKey.from_der(s[0], wipe=True), locked)
+    add("to_der, bad format", False, lambda s: key.to_der("x", s[0], wipe=True), b"pw")
     return calls
 
 
@@ -235,6 +250,7 @@ def _long_calls():
     proof = vorn.range_proof_sign(c, blind, 7, nonce)
     data = bytes(range(256)) * 256
     text = vorn.to_base58(data)
+    locked = bytes(k1_key.to_pem(password=b"pw"))
     return {
         "to_base58": lambda: vorn.to_base58(data),
         "from_base58": lambda: vorn.from_base58(text),
@@ -252,6 +268,8 @@ def _long_calls():
         "verify_range": lambda: vorn.verify_range(c, proof),
         "rewind": lambda: vorn.rewind(c, proof, nonce),
         "verify_sum": lambda: vorn.verify_sum([c], [c]),
+        "to_pem with a password": lambda: k1_key.to_pem(password=b"pw"),
+        "from_pem with a password": lambda: vorn.k1.PrivateKey.from_pem(locked, b"pw"),
     }
 
 

@@ -1,5 +1,5 @@
 """NIST P-256 keys. sign gives DER bytes (at most 72), sign_compact 65 bytes."""
-from typing import ClassVar, Union
+from typing import ClassVar, Optional, Union
 
 Buffer = Union[bytes, bytearray, memoryview]
 SecretBytes = Union[bytes, bytearray]
@@ -16,6 +16,14 @@ class PublicKey:
     @staticmethod
     def from_text(text: str) -> PublicKey:
         """Raises InputError for a bad character, length or checksum, or no point."""
+    @staticmethod
+    def from_pem(data: Buffer) -> PublicKey:
+        """SubjectPublicKeyInfo in PEM. Raises InputError for anything else."""
+    @staticmethod
+    def from_der(data: Buffer) -> PublicKey:
+        """SubjectPublicKeyInfo in DER. Raises InputError for anything else."""
+    def to_pem(self) -> bytes: ...
+    def to_der(self) -> bytes: ...
     @staticmethod
     def recover(signature: Buffer, digest: Buffer) -> PublicKey:
         """Raises InputError for a header outside 27..34, when no key recovers or s is above
@@ -54,6 +62,21 @@ class PrivateKey:
     def from_hex(text: str) -> PrivateKey: ...
     @staticmethod
     def from_seed(seed: SecretBytes, offset: Buffer, *, wipe: bool = False) -> PrivateKey: ...
+    @staticmethod
+    def from_pem(data: SecretBytes, password: Optional[SecretBytes] = None, *,
+                 wipe: bool = False) -> PrivateKey:
+        """PKCS#8 (plain or encrypted) or SEC1 in PEM. Raises TypeError for a missing password
+        of an encrypted key or a password for a plain one, InputError for a wrong password or
+        anything else."""
+    @staticmethod
+    def from_der(data: SecretBytes, password: Optional[SecretBytes] = None, *,
+                 wipe: bool = False) -> PrivateKey:
+        """As from_pem, in DER."""
+    def to_pem(self, format: str = "pkcs8", password: Optional[SecretBytes] = None, *,
+               wipe: bool = False) -> bytearray:
+        """'pkcs8' or 'sec1'; with a password, encrypted PKCS#8. A secret: wipe it."""
+    def to_der(self, format: str = "pkcs8", password: Optional[SecretBytes] = None, *,
+               wipe: bool = False) -> bytearray: ...
     def secret(self) -> bytearray: ...
     def secret_hex(self) -> str: ...
     @property
