@@ -142,6 +142,19 @@ std::string_view read_text(py::handle obj, const char* what) {
   return std::string_view(p, static_cast<size_t>(n));
 }
 
+void check_point_layout(std::string_view b, const std::string& what, const char* key) {
+  if (b.size() != 33 && b.size() != 65)
+    throw_input_error(what + " must be 33 bytes (compressed) or 65 (uncompressed), not " +
+                      std::to_string(b.size()));
+  const auto prefix = static_cast<unsigned char>(b[0]);
+  const bool compressed = b.size() == 33;
+  if (compressed ? prefix != 0x02 && prefix != 0x03 : prefix != 0x04)
+    throw_input_error(what + " is not " + key +
+                      (compressed ? ": 33 compressed bytes start with 0x02 or 0x03, not "
+                                  : ": 65 uncompressed bytes start with 0x04, not ") +
+                      std::to_string(prefix));
+}
+
 std::string read_hex(py::handle obj, const char* what) {
   const std::string_view t = read_text(obj, what);
   PyObject* bytes =
@@ -175,7 +188,7 @@ py::bytes to_bytes(const void* p, size_t n) { return py::bytes(static_cast<const
 
 // --- secrets ----------------------------------------------------------------------------------
 
-void read_secret(py::handle obj, const char* what, bool wipe, void* out) {
+std::string_view secret_bytes(py::handle obj, const char* what, bool wipe) {
   const bool is_bytearray = PyByteArray_Check(obj.ptr());
   if (!is_bytearray && !PyBytes_Check(obj.ptr()))
     throw_type_error(std::string(what) + " must be bytes or bytearray, not " + type_name(obj));
@@ -184,8 +197,14 @@ void read_secret(py::handle obj, const char* what, bool wipe, void* out) {
                      " as a bytearray: a bytes object cannot be wiped");
   const char* p = is_bytearray ? PyByteArray_AS_STRING(obj.ptr()) : PyBytes_AS_STRING(obj.ptr());
   const Py_ssize_t n = is_bytearray ? PyByteArray_GET_SIZE(obj.ptr()) : PyBytes_GET_SIZE(obj.ptr());
-  if (n != 32) throw_input_error(std::string(what) + " must be 32 bytes, not " + std::to_string(n));
-  std::memcpy(out, p, 32);
+  return std::string_view(p, static_cast<size_t>(n));
+}
+
+void read_secret(py::handle obj, const char* what, bool wipe, void* out) {
+  const std::string_view b = secret_bytes(obj, what, wipe);
+  if (b.size() != 32)
+    throw_input_error(std::string(what) + " must be 32 bytes, not " + std::to_string(b.size()));
+  std::memcpy(out, b.data(), 32);
 }
 
 secret_arg::secret_arg(py::handle obj, const char* what, bool wipe) {

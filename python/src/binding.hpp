@@ -287,6 +287,11 @@ bool read_bool(py::handle obj, const char* what, bool absent);
 /// UTF-8 form (a lone surrogate).
 std::string_view read_text(py::handle obj, const char* what);
 
+/// Refuses `b` unless it has the length and first byte of a point's 33 compressed or 65
+/// uncompressed bytes; `what` names the argument and `key` the kind of key ("a K1 public
+/// key") in the words. Whether it is a point is the curve's to check.
+void check_point_layout(std::string_view b, const std::string& what, const char* key);
+
 /// The bytes of a str of hex digits, as bytes.fromhex reads it (public bytes only).
 /// TypeError for another type, InputError for text that is not hex.
 std::string read_hex(py::handle obj, const char* what);
@@ -393,6 +398,9 @@ void secret_from_hex(py::handle text, vorn::sha256& out);
 /// `zero_allowed`. Constant time; the answer is public.
 bool secret_in_range(const void* p, const std::array<unsigned char, 32>& order,
                      bool zero_allowed = false);
+/// The bytes of a secret argument in place, bytes or bytearray, valid while the caller holds
+/// it. TypeError for another type, and for bytes when the call wipes its secrets (`wipe`).
+std::string_view secret_bytes(py::handle obj, const char* what, bool wipe);
 /// Copies the 32-byte secret argument `obj` (bytes or bytearray) to `out`, as secret_arg does.
 void read_secret(py::handle obj, const char* what, bool wipe, void* out);
 
@@ -425,15 +433,17 @@ inline bool_or_not_implemented no_comparison() {
 /// The total order of `a` and `b`'s bytes for the comparison `op` (Py_LT ... Py_GE).
 bool compare_bytes(const void* a, const void* b, size_t n, int op);
 
+/// The six comparisons: their method names and Python's operator codes.
+inline constexpr std::pair<const char*, int> comparison_ops[] = {
+    {"__eq__", Py_EQ}, {"__ne__", Py_NE}, {"__lt__", Py_LT},
+    {"__le__", Py_LE}, {"__gt__", Py_GT}, {"__ge__", Py_GE}};
+
 /// Gives `cls` the six comparisons of its objects by their bytes, `bytes_of(value)` (a
 /// vorn::array), and the hash of those bytes; another type's object is NotImplemented.
 template <typename Class, typename BytesOf>
 void def_byte_order(Class& cls, BytesOf bytes_of) {
   using T = typename Class::type;
-  static constexpr std::pair<const char*, int> ops[] = {{"__eq__", Py_EQ}, {"__ne__", Py_NE},
-                                                        {"__lt__", Py_LT}, {"__le__", Py_LE},
-                                                        {"__gt__", Py_GT}, {"__ge__", Py_GE}};
-  for (const auto& [name, op] : ops)
+  for (const auto& [name, op] : comparison_ops)
     cls.def(
         name,
         [bytes_of, op = op](const T& a, any_arg b) {
@@ -465,6 +475,88 @@ void def_secret_equality(Class& cls, Same same) {
         py::arg("other"), equal ? "Equal secrets, compared in constant time." : "");
   cls.attr("__hash__") = py::none();
 }
+
+/// Binds the makers of a public key class from bytes: __init__(data) and from_hex(text), for
+/// `from_bytes(bytes, argument name)`, which refuses bytes that are no key of its curve.
+template <typename Class, typename FromBytes>
+void def_public_key_makers(Class& cls, FromBytes from_bytes) {
+  cls.def(py::init([from_bytes](buffer_arg data) {
+            return from_bytes(read_bytes(data, "data"), "data");
+          }),
+          py::arg("data"),
+          "The key of 33 compressed or 65 uncompressed bytes. Raises vorn.InputError for "
+          "another length, a wrong first byte or bytes that are no point of the curve.");
+  cls.def_static(
+      "from_hex", [from_bytes](str_arg text) { return from_bytes(read_hex(text, "text"), "text"); },
+      py::arg("text"),
+      "The key of 66 or 130 hex digits (33 or 65 bytes, as bytes.fromhex reads them). Raises "
+      "vorn.InputError for text that is not hex or bytes that are no key.");
+}
+
+/// Binds the makers of a private key class from secrets: __init__(secret, *, wipe=False),
+/// from_hex(text) and from_seed(seed, offset, *, wipe=False), each behind the stack
+/// boundary. `from_secret(secret)` makes the key of a 32-byte secret (refusing one outside
+/// [1, n)), `from_seed(seed, offset)` the key (seed + offset) mod n (refusing zero); `type`
+/// names the class in the signatures help() shows.
+template <typename Class, typename FromSecret, typename FromSeed>
+void def_private_key_makers(Class& cls, const std::string& type, FromSecret from_secret,
+                            FromSeed from_seed) {
+  py::options options;
+  options.disable_function_signatures();
+  static const parameter init_params[] = {{"secret"}, {"wipe", true, true}};
+  cls.def(py::init([from_secret](py::args args, py::kwargs kwargs) {
+            return clearing_stack([&] {
+              const auto a = read_call("PrivateKey", init_params, args, kwargs);
+              caller_wipe wipe(read_bool(a[1], "wipe", false));
+              wipe.add(a[0]);
+              const secret_arg s(a[0], "secret", wipe.on());
+              return from_secret(s.get());
+            });
+          }),
+          ("__init__(self: " + type +
+           ", secret: bytes | bytearray, *, wipe: bool = False) -> None\n\nThe key of a "
+           "32-byte secret. Raises TypeError for another type, vorn.InputError for another "
+           "length or a secret not in [1, n).")
+              .c_str());
+  static const parameter hex_params[] = {{"text"}};
+  cls.def_static(
+      "from_hex",
+      [from_secret](py::args args, py::kwargs kwargs) {
+        return clearing_stack([&] {
+          const auto a = read_call("from_hex", hex_params, args, kwargs);
+          wiped<vorn::sha256> s{};
+          secret_from_hex(a[0], s.value);
+          return from_secret(s.value);
+        });
+      },
+      ("from_hex(text: str) -> " + type +
+       "\n\nThe key of 64 hex digits. Raises vorn.InputError for any other text, or a secret "
+       "not in [1, n).")
+          .c_str());
+  static const parameter seed_params[] = {{"seed"}, {"offset"}, {"wipe", true, true}};
+  cls.def_static(
+      "from_seed",
+      [from_seed](py::args args, py::kwargs kwargs) {
+        return clearing_stack([&] {
+          const auto a = read_call("from_seed", seed_params, args, kwargs);
+          caller_wipe wipe(read_bool(a[2], "wipe", false));
+          wipe.add(a[0]);
+          const secret_arg s(a[0], "seed", wipe.on());
+          const vorn::sha256 o = read_digest(a[1], "offset");
+          return from_seed(s.get(), o);
+        });
+      },
+      ("from_seed(seed: bytes | bytearray, offset: bytes | bytearray | memoryview, *, wipe: "
+       "bool = False) -> " +
+       type +
+       "\n\nThe key (seed + offset) mod n, for a 32-byte secret seed and a 32-byte offset. "
+       "Raises vorn.InputError when the sum is a multiple of n.")
+          .c_str());
+}
+
+/// The words of a seed and offset that give no key.
+inline constexpr const char* zero_seed_words =
+    "seed + offset is a multiple of the group order: no key";
 
 /// The Python object that holds `value`, a bound object's C++ value.
 template <typename T>

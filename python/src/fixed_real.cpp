@@ -301,19 +301,10 @@ exact, and equal numbers hash alike. str() is the type's text form ("1.5",
       .def("__rmul__", &arithmetic<multiply, true>, py::arg("other"))
       .def("__truediv__", &arithmetic<divide, false>, py::arg("other"))
       .def("__rtruediv__", &arithmetic<divide, true>, py::arg("other"))
-      .def(
-          "__eq__", [](const F& a, any_arg b) { return compare(a, b, Py_EQ); }, py::arg("other"))
-      .def(
-          "__ne__", [](const F& a, any_arg b) { return compare(a, b, Py_NE); }, py::arg("other"))
-      .def(
-          "__lt__", [](const F& a, any_arg b) { return compare(a, b, Py_LT); }, py::arg("other"))
-      .def(
-          "__le__", [](const F& a, any_arg b) { return compare(a, b, Py_LE); }, py::arg("other"))
-      .def(
-          "__gt__", [](const F& a, any_arg b) { return compare(a, b, Py_GT); }, py::arg("other"))
-      .def(
-          "__ge__", [](const F& a, any_arg b) { return compare(a, b, Py_GE); }, py::arg("other"))
       .def("__hash__", &hash_of);
+  for (const auto& [name, op] : comparison_ops)
+    cls.def(
+        name, [op = op](const F& a, any_arg b) { return compare(a, b, op); }, py::arg("other"));
   def_immutable_copy(cls);
 }
 

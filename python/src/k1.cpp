@@ -16,13 +16,8 @@ const char* const public_type = "vorn.k1.PublicKey";
 // A K1 public key of 33 compressed or 65 uncompressed bytes, refused unless it is a point.
 k1::public_key public_from_bytes(std::string_view b, const char* what) {
   const std::string w(what);
+  check_point_layout(b, w, "a K1 public key");
   if (b.size() == 33) {
-    const auto prefix = static_cast<unsigned char>(b[0]);
-    if (prefix != 0x02 && prefix != 0x03)
-      throw_input_error(w +
-                        " is not a K1 public key: 33 compressed bytes start with 0x02 or "
-                        "0x03, not " +
-                        std::to_string(prefix));
     k1::public_key_data d;
     std::memcpy(d.data, b.data(), 33);
     k1::public_key key(d);
@@ -31,21 +26,11 @@ k1::public_key public_from_bytes(std::string_view b, const char* what) {
                   [&] { (void)key.serialize_ecc_point(); });
     return key;
   }
-  if (b.size() == 65) {
-    const auto prefix = static_cast<unsigned char>(b[0]);
-    if (prefix != 0x04)
-      throw_input_error(w +
-                        " is not a K1 public key: 65 uncompressed bytes start with 0x04, "
-                        "not " +
-                        std::to_string(prefix));
-    k1::public_key_point_data d;
-    std::memcpy(d.data, b.data(), 65);
-    return guarded_input(
-        (w + " is not a K1 public key: the point (X, Y) is not on secp256k1").c_str(),
-        [&] { return k1::public_key(d); });
-  }
-  throw_input_error(w + " must be 33 bytes (compressed) or 65 (uncompressed), not " +
-                    std::to_string(b.size()));
+  k1::public_key_point_data d;
+  std::memcpy(d.data, b.data(), 65);
+  return guarded_input(
+      (w + " is not a K1 public key: the point (X, Y) is not on secp256k1").c_str(),
+      [&] { return k1::public_key(d); });
 }
 
 py::bytes public_bytes(const k1::public_key& k, bool compressed) {
@@ -102,31 +87,21 @@ Made from 33 (compressed) or 65 (uncompressed) bytes, from hex (from_hex), from
 its base58 text (from_text), from a key file (from_pem, from_der), or by
 recovery from a signature (recover). Keys compare, order and hash by their
 compressed bytes, and never change: copy returns the key itself.)");
-  cls.def(py::init(
-              [](buffer_arg data) { return public_from_bytes(read_bytes(data, "data"), "data"); }),
-          py::arg("data"),
-          "The key of 33 compressed or 65 uncompressed bytes. Raises vorn.InputError for "
-          "another length, a wrong first byte or bytes that are no point of the curve.")
-      .def_static(
-          "from_hex",
-          [](str_arg text) { return public_from_bytes(read_hex(text, "text"), "text"); },
-          py::arg("text"),
-          "The key of 66 or 130 hex digits (33 or 65 bytes, as bytes.fromhex reads them). "
-          "Raises vorn.InputError for text that is not hex or bytes that are no key.")
-      .def_static(
-          "from_text",
-          [](str_arg text) {
-            const std::string t(read_text(text, "text"));
-            const k1::public_key key = guarded_input(
-                "text is not a K1 public key text: it must be the base58 of 33 key bytes and "
-                "their 4-byte checksum",
-                [&] { return k1::public_key::from_base58(t); });
-            const k1::public_key_data d = key.serialize();
-            return public_from_bytes(std::string_view(d.data, sizeof d.data), "text");
-          },
-          py::arg("text"),
-          "The key of its base58 text (to_text). Raises vorn.InputError for a text that is not "
-          "base58, does not decode to 37 bytes, has another checksum, or holds no point.")
+  def_public_key_makers(cls, &public_from_bytes);
+  cls.def_static(
+         "from_text",
+         [](str_arg text) {
+           const std::string t(read_text(text, "text"));
+           const k1::public_key key = guarded_input(
+               "text is not a K1 public key text: it must be the base58 of 33 key bytes and "
+               "their 4-byte checksum",
+               [&] { return k1::public_key::from_base58(t); });
+           const k1::public_key_data d = key.serialize();
+           return public_from_bytes(std::string_view(d.data, sizeof d.data), "text");
+         },
+         py::arg("text"),
+         "The key of its base58 text (to_text). Raises vorn.InputError for a text that is not "
+         "base58, does not decode to 37 bytes, has another checksum, or holds no point.")
       .def_static(
           "recover",
           [](buffer_arg signature, buffer_arg digest, bool_arg canonical) {
@@ -223,45 +198,11 @@ bytearray when the call ends), from its 64 hex digits (from_hex), from a seed
 and an offset, from a key file (from_pem, from_der), or at random (generate).
 Its repr never shows the secret. Two keys compare equal when their secrets
 are, in constant time; keys do not hash, and never change.)");
-  {
-    py::options options;
-    options.disable_function_signatures();
-    static const parameter init_params[] = {{"secret"}, {"wipe", true, true}};
-    cls.def(py::init(secretly(+[](py::args args, py::kwargs kwargs) {
-              const auto a = read_call("PrivateKey", init_params, args, kwargs);
-              caller_wipe wipe(read_bool(a[1], "wipe", false));
-              wipe.add(a[0]);
-              const secret_arg s(a[0], "secret", wipe.on());
-              return private_from(s.get());
-            })),
-            "__init__(self: vorn.k1.PrivateKey, secret: bytes | bytearray, *, wipe: bool = "
-            "False) -> None\n\nThe key of a 32-byte secret. Raises TypeError for another "
-            "type, vorn.InputError for another length or a secret not in [1, n).");
-    static const parameter hex_params[] = {{"text"}};
-    cls.def_static("from_hex", secretly(+[](py::args args, py::kwargs kwargs) {
-                     const auto a = read_call("from_hex", hex_params, args, kwargs);
-                     wiped<vorn::sha256> s{};
-                     secret_from_hex(a[0], s.value);
-                     return private_from(s.value);
-                   }),
-                   "from_hex(text: str) -> vorn.k1.PrivateKey\n\nThe key of 64 hex digits. Raises "
-                   "vorn.InputError for any other text, or a secret not in [1, n).");
-    static const parameter seed_params[] = {{"seed"}, {"offset"}, {"wipe", true, true}};
-    cls.def_static(
-        "from_seed", secretly(+[](py::args args, py::kwargs kwargs) {
-          const auto a = read_call("from_seed", seed_params, args, kwargs);
-          caller_wipe wipe(read_bool(a[2], "wipe", false));
-          wipe.add(a[0]);
-          const secret_arg s(a[0], "seed", wipe.on());
-          const vorn::sha256 o = read_digest(a[1], "offset");
-          return nonzero(k1::private_key::generate_from_seed(s.get(), o),
-                         "seed + offset is a multiple of the group order: no key");
-        }),
-        "from_seed(seed: bytes | bytearray, offset: bytes | bytearray | memoryview, *, wipe: "
-        "bool = False) -> vorn.k1.PrivateKey\n\nThe key (seed + offset) mod n, for a 32-byte "
-        "secret seed and a 32-byte offset. Raises vorn.InputError when the sum is a multiple "
-        "of n.");
-  }
+  def_private_key_makers(
+      cls, "vorn.k1.PrivateKey", [](const vorn::sha256& s) { return private_from(s); },
+      [](const vorn::sha256& seed, const vorn::sha256& offset) {
+        return nonzero(k1::private_key::generate_from_seed(seed, offset), zero_seed_words);
+      });
   cls.def_static(
          "generate", [] { return k1::private_key::generate(); }, "A new random key.")
       .def("secret", secretly(+[](const k1::private_key& k) {
@@ -312,34 +253,21 @@ are, in constant time; keys do not hash, and never change.)");
   return cls;
 }
 
-kf::point_bytes point_of(const k1::public_key& k) {
-  const k1::public_key_point_data d = k.serialize_ecc_point();
-  kf::point_bytes p;
-  std::memcpy(p.data, d.data, sizeof p.data);
-  return p;
-}
-
 }  // namespace
 
 void bind_k1(py::module_& m) {
   auto pub = bind_public(m);
   auto priv = bind_private(m);
   def_key_files(
-      pub, priv, {kf::curve::k1, public_type, "vorn.k1.PrivateKey"}, &point_of,
-      [](const kf::point_bytes& p) {
-        return public_from_bytes(std::string_view(reinterpret_cast<const char*>(p.data), 65),
-                                 "data");
-      },
+      pub, priv, {kf::curve::k1, public_type, "vorn.k1.PrivateKey"},
+      [](const k1::public_key& k) { return point_of(k.serialize_ecc_point()); },
+      [](const kf::point_bytes& p) { return public_from_bytes(bytes_of(p), "data"); },
       [](const k1::private_key& k, vorn::secret<32>& secret, kf::point_bytes& point) {
         const wiped<vorn::sha256> s{k.get_secret()};
-        secret = vorn::secret<32>::from_bytes(s.value.data());
-        point = point_of(k.get_public_key());
+        secret = secret_of(s.value);
+        point = point_of(k.get_public_key().serialize_ecc_point());
       },
-      [](const vorn::secret<32>& secret) {
-        wiped<vorn::sha256> s{};
-        std::memcpy(s.value.data(), secret.data(), 32);
-        return private_from(s.value);
-      });
+      [](const vorn::secret<32>& secret) { return with_secret(secret, &private_from); });
 }
 
 }  // namespace vorn_python

@@ -58,17 +58,9 @@ void check_key(const kf::key& key, kf::curve which, bool want_private) {
 // a wiped buffer.
 vorn::secret_buffer read_secret_bytes(py::handle obj, const char* what, bool wipe,
                                       size_t most = SIZE_MAX) {
-  const bool is_bytearray = PyByteArray_Check(obj.ptr());
-  if (!is_bytearray && !PyBytes_Check(obj.ptr()))
-    throw_type_error(std::string(what) + " must be bytes or bytearray, not " + type_name(obj));
-  if (wipe && !is_bytearray)
-    throw_type_error(std::string("wipe=True needs ") + what +
-                     " as a bytearray: a bytes object cannot be wiped");
-  const char* p = is_bytearray ? PyByteArray_AS_STRING(obj.ptr()) : PyBytes_AS_STRING(obj.ptr());
-  const auto n = static_cast<size_t>(is_bytearray ? PyByteArray_GET_SIZE(obj.ptr())
-                                                  : PyBytes_GET_SIZE(obj.ptr()));
-  if (n > most) check_size(n, what);
-  return vorn::secret_buffer::from_bytes(p, n);
+  const std::string_view b = secret_bytes(obj, what, wipe);
+  if (b.size() > most) check_size(b.size(), what);
+  return vorn::secret_buffer::from_bytes(b.data(), b.size());
 }
 
 bool given(py::handle obj) { return obj && !obj.is_none(); }
@@ -137,8 +129,7 @@ py::bytearray private_file(const char* function, kf::curve which, const vorn::se
   try {
     const vorn::secret_buffer file = [&] {
       py::gil_scoped_release unlocked;
-      return kf::write_private(which, secret, point, as, format,
-                               given(a[1]) ? &password : nullptr);
+      return kf::write_private(which, secret, point, as, format, given(a[1]) ? &password : nullptr);
     }();
     return secret_bytearray(file.data(), file.size());
   } catch (const kf::key_file_exception& e) {

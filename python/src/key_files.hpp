@@ -4,7 +4,9 @@
 // (PKCS#8, plain or encrypted, or SEC1), with a password as pyca/cryptography's loaders take
 // it: a missing password for an encrypted key and a password for a plain one are TypeErrors,
 // a wrong one is a ValueError (vorn.InputError).
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include <vorn/crypto/key_files.hpp>
 
@@ -30,6 +32,28 @@ py::bytearray private_file(const char* function, kf::curve which, const vorn::se
                            const kf::point_bytes& point, kf::encoding as, const py::args& args,
                            const py::kwargs& kwargs);
 
+/// The point of a key's 65 uncompressed bytes (0x04, X, Y), as the module takes it.
+inline kf::point_bytes point_of(const vorn::array<char, 65>& uncompressed) {
+  kf::point_bytes p;
+  std::memcpy(p.data, uncompressed.data, sizeof p.data);
+  return p;
+}
+/// The 65 bytes of a point read from a file, for a key class's checked constructor.
+inline std::string_view bytes_of(const kf::point_bytes& p) {
+  return std::string_view(reinterpret_cast<const char*>(p.data), sizeof p.data);
+}
+/// A key's secret as the module holds it.
+inline vorn::secret<32> secret_of(const vorn::sha256& s) {
+  return vorn::secret<32>::from_bytes(s.data());
+}
+/// Calls `make` with a file's secret as the key classes take it, wiped afterwards.
+template <typename Make>
+auto with_secret(const vorn::secret<32>& secret, Make make) {
+  wiped<vorn::sha256> s{};
+  std::memcpy(s.value.data(), secret.data(), 32);
+  return make(s.value);
+}
+
 /// The texts that tell one curve's key classes from the other's, for the docstrings.
 struct key_file_names {
   kf::curve which;
@@ -48,7 +72,8 @@ void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& n
   using Public = typename PublicClass::type;
   using Private = typename PrivateClass::type;
   const kf::curve which = names.which;
-  for (const auto& [suffix, as] : {std::pair{"pem", kf::encoding::pem}, {"der", kf::encoding::der}}) {
+  for (const auto& [suffix, as] :
+       {std::pair{"pem", kf::encoding::pem}, {"der", kf::encoding::der}}) {
     const std::string name = std::string(suffix) == "pem" ? "PEM" : "DER";
     const std::string from = std::string("from_") + suffix, to = std::string("to_") + suffix;
     pub.def_static(
@@ -80,13 +105,18 @@ void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& n
             return private_from(key.secret);
           });
         },
-        (from + "(data: bytes | bytearray, password: bytes | bytearray | None = None, *, "
-                "wipe: bool = False) -> " + names.private_type + "\n\nThe key of a private "
-                "key file in " + name + ": PKCS#8, plain or encrypted, or SEC1. An encrypted "
-                "file needs `password`, a plain one refuses it (TypeError), as cryptography's "
-                "loaders do; a wrong password raises vorn.InputError, as does another layout, "
-                "curve or kind of key, a public key, or bytes that are no key file. wipe=True "
-                "zeroes the bytearrays among data and password when the call ends.")
+        (from +
+         "(data: bytes | bytearray, password: bytes | bytearray | None = None, *, "
+         "wipe: bool = False) -> " +
+         names.private_type +
+         "\n\nThe key of a private "
+         "key file in " +
+         name +
+         ": PKCS#8, plain or encrypted, or SEC1. An encrypted "
+         "file needs `password`, a plain one refuses it (TypeError), as cryptography's "
+         "loaders do; a wrong password raises vorn.InputError, as does another layout, "
+         "curve or kind of key, a public key, or bytes that are no key file. wipe=True "
+         "zeroes the bytearrays among data and password when the call ends.")
             .c_str());
     priv.def(
         to.c_str(),
@@ -98,13 +128,16 @@ void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& n
             return private_file(to.c_str(), which, secret, point, as, args, kwargs);
           });
         },
-        (to + "(self: " + names.private_type + ", format: str = 'pkcs8', password: bytes | "
-              "bytearray | None = None, *, wipe: bool = False) -> bytearray\n\nThe key as a "
-              "file in " + name + ": PKCS#8 ('pkcs8') or SEC1 ('sec1'), and with a password "
-              "encrypted PKCS#8 (AES-256-CBC under a key derived with scrypt), as openssl "
-              "reads them. A new bytearray, for the caller to wipe. Raises vorn.InputError "
-              "for another format, an empty password or SEC1 with a password. wipe=True "
-              "zeroes a bytearray password when the call ends.")
+        (to + "(self: " + names.private_type +
+         ", format: str = 'pkcs8', password: bytes | "
+         "bytearray | None = None, *, wipe: bool = False) -> bytearray\n\nThe key as a "
+         "file in " +
+         name +
+         ": PKCS#8 ('pkcs8') or SEC1 ('sec1'), and with a password "
+         "encrypted PKCS#8 (AES-256-CBC under a key derived with scrypt), as openssl "
+         "reads them. A new bytearray, for the caller to wipe. Raises vorn.InputError "
+         "for another format, an empty password or SEC1 with a password. wipe=True "
+         "zeroes a bytearray password when the call ends.")
             .c_str());
   }
 }

@@ -81,61 +81,44 @@ def zero(obj):
         ctypes.memset(id(obj) + sys.getsizeof(obj) - len(obj) - 1, 0, len(obj))
 
 
-def k1_keys(case, vorn):
-    s = case.secret("secret", 32)
-    key = vorn.k1.PrivateKey(s)
-    case.called("PrivateKey")
-    case.watch("secret()", key.secret())
-    case.called("secret")
-    case.watch("secret_hex()", key.secret_hex())
-    case.called("secret_hex")
-    key.sign(bytes(32))
-    case.called("sign")
-    other = vorn.k1.PrivateKey(case.secret("other", 32))
-    case.watch("shared", key.shared_secret(other.public_key))
-    case.called("shared_secret")
-    child = key.child(bytes(32))
-    case.watch("child", child.secret())
-    case.called("child")
-    text = s.hex()
-    case.watch("hex", text)
-    again = vorn.k1.PrivateKey.from_hex(text)
-    case.called("from_hex")
-    seed = case.secret("seed", 32)
-    seeded = vorn.k1.PrivateKey.from_seed(seed, bytes(31) + b"\x01", wipe=True)
-    case.called("from_seed")
-    case.watch("seeded", seeded.secret())
-    assert key == again
-    del key, other, child, again, seeded
-    case.end()
-
-
-def r1_keys(case, vorn):
-    s = case.secret("secret", 32)
-    key = vorn.r1.PrivateKey(s)
-    case.called("PrivateKey")
-    case.watch("secret()", key.secret())
-    case.called("secret")
-    case.watch("secret_hex()", key.secret_hex())
-    case.called("secret_hex")
-    key.sign(bytes(32))
-    case.called("sign")
-    key.sign_compact(bytes(32))
-    case.called("sign_compact")
-    other = vorn.r1.PrivateKey(case.secret("other", 32))
-    case.watch("shared", key.shared_secret(other.public_key))
-    case.called("shared_secret")
-    text = s.hex()
-    case.watch("hex", text)
-    again = vorn.r1.PrivateKey.from_hex(text)
-    case.called("from_hex")
-    seed = case.secret("seed", 32)
-    seeded = vorn.r1.PrivateKey.from_seed(seed, bytes(31) + b"\x01")
-    case.called("from_seed")
-    case.watch("seeded", seeded.secret())
-    assert key == again
-    del key, other, again, seeded
-    case.end()
+def keys(curve):
+    """The secret calls of one curve's keys: made from bytes, hex and a seed, the secret and
+    its hex read back, signing, a shared secret, and the curve's own (K1 child keys, R1
+    compact signatures)."""
+    def run(case, vorn):
+        module = getattr(vorn, curve)
+        s = case.secret("secret", 32)
+        key = module.PrivateKey(s)
+        case.called("PrivateKey")
+        case.watch("secret()", key.secret())
+        case.called("secret")
+        case.watch("secret_hex()", key.secret_hex())
+        case.called("secret_hex")
+        key.sign(bytes(32))
+        case.called("sign")
+        if curve == "r1":
+            key.sign_compact(bytes(32))
+            case.called("sign_compact")
+        else:
+            child = key.child(bytes(32))
+            case.watch("child", child.secret())
+            case.called("child")
+            del child
+        other = module.PrivateKey(case.secret("other", 32))
+        case.watch("shared", key.shared_secret(other.public_key))
+        case.called("shared_secret")
+        text = s.hex()
+        case.watch("hex", text)
+        again = module.PrivateKey.from_hex(text)
+        case.called("from_hex")
+        seed = case.secret("seed", 32)
+        seeded = module.PrivateKey.from_seed(seed, bytes(31) + b"\x01", wipe=True)
+        case.called("from_seed")
+        case.watch("seeded", seeded.secret())
+        assert key == again
+        del key, other, again, seeded
+        case.end()
+    return run
 
 
 def commitments(case, vorn):
@@ -198,7 +181,7 @@ def stack_copy(case, vorn):
     case.end()
 
 
-CASES = {"k1 keys": k1_keys, "r1 keys": r1_keys, "commitments": commitments}
+CASES = {"k1 keys": keys("k1"), "r1 keys": keys("r1"), "commitments": commitments}
 for _module in ("k1", "r1"):
     for _to, _fmt, _encrypted in (("to_pem", "pkcs8", False), ("to_der", "sec1", False),
                                   ("to_pem", "pkcs8", True)):
