@@ -203,8 +203,8 @@ are, in constant time; keys do not hash, and never change.)");
       [](const vorn::sha256& seed, const vorn::sha256& offset) {
         return nonzero(k1::private_key::generate_from_seed(seed, offset), zero_seed_words);
       });
-  cls.def_static(
-         "generate", [] { return k1::private_key::generate(); }, "A new random key.")
+  cls.def_static("generate", secretly(+[] { return k1::private_key::generate(); }),
+                 "A new random key.")
       .def("secret", secretly(+[](const k1::private_key& k) {
              const wiped<vorn::sha256> s{k.get_secret()};
              return secret_bytearray(s.value.data(), s.value.data_size());

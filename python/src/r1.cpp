@@ -213,13 +213,11 @@ are, in constant time; keys do not hash, and never change.)");
           throw_input_error(zero_seed_words);
         return key;
       });
-  cls.def_static(
-         "generate",
-         [] {
-           return std::make_unique<r1_private>(
-               guarded("OpenSSL could not make a key", [] { return r1::private_key::generate(); }));
-         },
-         "A new random key.")
+  cls.def_static("generate", secretly(+[] {
+                   return std::make_unique<r1_private>(guarded(
+                       "OpenSSL could not make a key", [] { return r1::private_key::generate(); }));
+                 }),
+                 "A new random key.")
       .def("secret", secretly(+[](r1_private& k) {
              std::lock_guard<std::mutex> g(k.lock);
              const wiped<vorn::sha256> s{k.key.get_secret()};

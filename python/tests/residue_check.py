@@ -82,9 +82,9 @@ def zero(obj):
 
 
 def keys(curve):
-    """The secret calls of one curve's keys: made from bytes, hex and a seed, the secret and
-    its hex read back, signing, a shared secret, and the curve's own (K1 child keys, R1
-    compact signatures)."""
+    """The secret calls of one curve's keys: made from bytes, hex and a seed and at random,
+    the secret and its hex read back, signing, a shared secret, and the curve's own (K1 child
+    keys, R1 compact signatures)."""
     def run(case, vorn):
         module = getattr(vorn, curve)
         s = case.secret("secret", 32)
@@ -115,8 +115,11 @@ def keys(curve):
         seeded = module.PrivateKey.from_seed(seed, bytes(31) + b"\x01", wipe=True)
         case.called("from_seed")
         case.watch("seeded", seeded.secret())
+        made = module.PrivateKey.generate()
+        case.watch("generated", made.secret())
+        case.called("generate")
         assert key == again
-        del key, other, again, seeded
+        del key, other, again, seeded, made
         case.end()
     return run
 
