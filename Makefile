@@ -82,4 +82,4 @@ fuzz: deps
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
-	@rm -rf build build-sanitize build-tsan build-ctime build-ctime-* build-fuzz
+	@rm -rf build build-sanitize build-tsan build-ctime build-ctime-* build-fuzz build-wheel

@@ -1,5 +1,6 @@
-# A first script: sign with K1 and recover the signer, sign and verify with R1, commit to an
-# amount and prove its range, multiply two decimal amounts, and read an error.
+# A first script: sign with K1 and recover the signer, sign and verify with R1, write a key
+# file, commit to an amount and prove its range, multiply two decimal amounts, and read an
+# error.
 import vorn
 
 digest = vorn.sha256(b"pay 10 to alice")
@@ -15,6 +16,13 @@ r1_key = vorn.r1.PrivateKey.generate()
 verified = r1_key.public_key.verify(r1_key.sign(digest), digest)
 print("R1: the signature verifies:", verified)
 
+# Key files as openssl and cryptography read them; a private key's file is a secret, handed
+# back as a bytearray to wipe.
+pem = r1_key.to_pem(password=b"a passphrase")
+same = vorn.r1.PrivateKey.from_pem(pem, b"a passphrase") == r1_key
+print("R1: the key file reads back:", same)
+pem[:] = bytes(len(pem))
+
 # A commitment hides 1250 under a blinding factor; the proof shows that it lies in a range
 # without telling it. Real blinds and nonces are secret random numbers (secrets.token_bytes).
 blind = bytearray(vorn.sha256(b"blinding factor"))
@@ -29,11 +37,12 @@ print("the secrets were wiped:", blind == bytes(32) and nonce == bytes(32))
 total = vorn.FixedReal("19.99") * 3
 print("19.99 x 3 =", total, "=", repr(total.to_decimal()))
 
-# Failures raise vorn.Error (or a subclass) with the library's code, kind and messages.
+# A refused value raises vorn.InputError, both a vorn.Error and a ValueError; its text says what
+# was wrong, and `messages` keeps the library's own account of it.
 try:
     vorn.k1.PublicKey.from_text("not a key")
-except vorn.Error as e:
-    print(f'from_text("not a key"): {e.kind} ({e.code}): {e.messages[0]}')
+except ValueError as e:
+    print(f'from_text("not a key"): {e}')
 
-if not (recovered and verified and proven and total == vorn.FixedReal("59.97")):
+if not (recovered and verified and same and proven and total == vorn.FixedReal("59.97")):
     raise SystemExit("the first script did not get what it expected")

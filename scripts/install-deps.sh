@@ -16,6 +16,7 @@ packages=(
   man-db groff-base xxd
   clang libclang-rt-14-dev
   python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
+  python3-setuptools python3-wheel python3-pip python3-build python3-venv mypy
 )
 
 missing=()

@@ -40,3 +40,19 @@ def rng(request):
     # One stream per test, derived from the seed and the test's name, so that a test replays
     # alone as it ran among the others.
     return Source(f"{SEED}:{request.node.nodeid}")
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_child(script, *args, timeout):
+    """Runs python/tests/`script` in a child interpreter with the same environment: its
+    completed process, or None when it ran past `timeout` seconds and was killed."""
+    import subprocess
+    import sys
+
+    try:
+        return subprocess.run([sys.executable, os.path.join(HERE, script), *map(str, args)],
+                              capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None

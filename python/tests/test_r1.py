@@ -83,11 +83,64 @@ def test_formats_round_trip(rng):
     assert bytes(vorn.r1.PublicKey(pub.to_bytes(compressed=False))) == bytes(pub)
     assert bytes(vorn.r1.PublicKey.from_text(pub.to_text())) == bytes(pub)
     assert repr(pub) == f"vorn.r1.PublicKey('{pub}')"
-    # No comparison in C++, none here: two objects of one key are different objects.
-    assert vorn.r1.PublicKey(bytes(pub)) != pub
     seed, offset = rng.scalar(R1_ORDER), rng.bytes(32)
     assert vorn.r1.PrivateKey.from_seed(seed, offset).secret() == (
         (int.from_bytes(seed, "big") + int.from_bytes(offset, "big")) % R1_ORDER).to_bytes(32, "big")
-    # The empty key is all zeros in both forms.
-    empty = vorn.r1.PublicKey(bytes(33))
-    assert not empty.valid and bytes(empty) == bytes(33)
+    assert vorn.r1.PublicKey.from_hex(bytes(pub).hex()) == pub
+
+
+def test_keys_compare_and_hash_by_their_bytes(rng):
+    import copy
+
+    a, b = (vorn.r1.PrivateKey(rng.scalar(R1_ORDER)) for _ in range(2))
+    pa, pb = a.public_key, b.public_key
+    assert vorn.r1.PublicKey(bytes(pa)) == pa and pa != pb
+    assert len({pa, vorn.r1.PublicKey(pa.to_bytes(compressed=False)), pb}) == 2
+    low, high = sorted([pa, pb], key=bytes)
+    assert low < high <= high and high > low >= low
+    assert a == vorn.r1.PrivateKey(a.secret()) and a != b and a == a
+    with pytest.raises(TypeError):
+        hash(a)
+    for k in (a, pa):
+        assert copy.copy(k) is k and copy.deepcopy(k) is k
+
+
+GX = 0x6B17D1F2E12C4247F8BCE6E563A440F277037D812DEB33A0F4A13945D898C296
+
+
+@pytest.mark.parametrize("data, words", [
+    (bytes(33), "start with 0x02 or 0x03"),
+    (b"\x05" + GX.to_bytes(32, "big"), "start with 0x02 or 0x03"),
+    (b"\x02" + b"\xff" * 32, "no point of P-256"),
+    (b"\x06" + GX.to_bytes(32, "big") + bytes(32), "start with 0x04"),
+    (b"\x04" + GX.to_bytes(32, "big") + bytes(32), "not on P-256"),
+    (bytes(64), "not 64"),
+], ids=["zeros", "prefix 05", "x above p", "hybrid", "off the curve", "64 bytes"])
+def test_public_keys_are_checked_when_made(data, words):
+    with pytest.raises(vorn.InputError, match=words):
+        vorn.r1.PublicKey(data)
+
+
+@pytest.mark.parametrize("secret", [0, 1, R1_ORDER - 1, R1_ORDER, 2**256 - 1])
+def test_private_keys_are_checked_when_made(secret):
+    data = secret.to_bytes(32, "big")
+    if 1 <= secret < R1_ORDER:
+        assert vorn.r1.PrivateKey(data).secret() == data
+        return
+    with pytest.raises(vorn.InputError, match=r"in \[1, n\)"):
+        vorn.r1.PrivateKey(data)
+    with pytest.raises(vorn.InputError):
+        vorn.r1.PrivateKey.from_hex(data.hex())
+
+
+def test_compact_signatures_verify(rng):
+    key = vorn.r1.PrivateKey(rng.scalar(R1_ORDER))
+    digest = rng.bytes(32)
+    sig = key.sign_compact(digest)
+    assert key.public_key.verify(sig, digest)
+    assert not key.public_key.verify(sig, rng.bytes(32))
+    assert not vorn.r1.PrivateKey(rng.scalar(R1_ORDER)).public_key.verify(sig, digest)
+    assert not key.public_key.verify(bytes([sig[0] ^ 1]) + sig[1:], digest)
+    # The same r and s in DER verify too.
+    r, s = int.from_bytes(sig[1:33], "big"), int.from_bytes(sig[33:], "big")
+    assert key.public_key.verify(encode_dss_signature(r, s), digest)

@@ -64,10 +64,14 @@ def test_bad_proofs_and_nonces(rng):
     with pytest.raises(vorn.AssertError) as e:
         vorn.rewind(c, bytes(proof), nonce)
     assert e.value.code == 10 and e.value.kind == "assert_exception"
-    with pytest.raises(vorn.AssertError):
+    with pytest.raises(vorn.InputError, match="malformed"):
         vorn.range_info(b"\x00")
-    with pytest.raises(vorn.AssertError):
+    with pytest.raises(vorn.InputError, match="not the commitment to value under blind"):
         vorn.range_proof_sign(vorn.commit(blind, 41), blind, 42, nonce)
+    with pytest.raises(vorn.InputError, match="below min_value"):
+        vorn.range_proof_sign(c, blind, 42, nonce, min_value=43)
+    with pytest.raises(vorn.InputError, match="no range"):
+        vorn.range_proof_sign(vorn.commit(blind, 2**64 - 1), blind, 2**64 - 1, nonce, exp=18)
 
 
 def test_python_proofs_verify_in_the_tool_and_the_tools_in_python(rng, tmp_path):

@@ -1,20 +1,25 @@
 """The vorn library in Python: K1 and R1 keys and signatures, Pedersen commitments and range
 proofs, decimal amounts, chain names and hashes.
 
-Secrets (private keys, seeds, blinding factors, nonces) are taken as ``bytes`` or
-``bytearray``. Python cannot wipe a ``bytes`` object: it stays in memory until the
-interpreter reuses it. Pass a ``bytearray`` with ``wipe=True`` and the binding zeroes it once
-the call is done; every secret the binding hands back is a new ``bytearray`` for you to wipe
-(``buf[:] = bytes(len(buf))``). The copies made in C++ are wiped by the binding.
+Every value is checked where it enters: a wrong type raises ``TypeError``, a refused value
+:class:`InputError`, which is both :class:`Error` and ``ValueError``. Other failures of the
+library raise :class:`Error` or a subclass. Each error's text says what was wrong; ``code``,
+``kind`` and ``messages`` keep the library's own account of it.
 
-Errors of the library raise :class:`Error` or a subclass, with ``code``, ``kind`` and
-``messages``; misuse from Python (a wrong type or length) raises ``TypeError`` or
-``ValueError``.
+Secrets (private keys, seeds, blinding factors, nonces, passwords) are taken as ``bytes`` or
+``bytearray``. Python cannot wipe a ``bytes`` object: it stays in memory until the
+interpreter reuses it. Pass a ``bytearray`` with ``wipe=True`` and the binding zeroes it
+when the call ends, whether it returns or raises; every secret the binding hands back is a
+new ``bytearray`` for you to wipe (``buf[:] = bytes(len(buf))``). The copies made in C++ are
+wiped by the binding.
 """
 from ._vorn import (
     AssertError,
+    DivisionByZero,
     Error,
     FixedReal,
+    InputError,
+    Overflow,
     RangeInfo,
     Rewound,
     UnhandledError,
@@ -36,8 +41,11 @@ from . import k1, name, r1
 
 __all__ = [
     "AssertError",
+    "DivisionByZero",
     "Error",
     "FixedReal",
+    "InputError",
+    "Overflow",
     "RangeInfo",
     "Rewound",
     "UnhandledError",

@@ -1,6 +1,7 @@
 """Type stubs of the vorn package. Every secret accepted is bytes or bytearray; wipe=True
-zeroes a bytearray after the call. Every secret returned is a new bytearray."""
+zeroes a bytearray when the call ends. Every secret returned is a new bytearray."""
 from decimal import Decimal
+from fractions import Fraction
 from typing import Iterable, Optional, Tuple, Union
 
 from . import k1 as k1, name as name, r1 as r1
@@ -11,7 +12,8 @@ SecretBytes = Union[bytes, bytearray]
 __version__: str
 
 class Error(Exception):
-    """A library error. code and kind name its class; messages is its log."""
+    """A library error or a refused value. code and kind name the library's exception class
+    (0 and 'exception' when the binding refused the value itself); messages is its log."""
     code: int
     kind: str
     messages: list[str]
@@ -22,13 +24,23 @@ class AssertError(Error):
 class UnhandledError(Error):
     """A foreign error wrapped by the library (code 1)."""
 
+class InputError(Error, ValueError):
+    """An argument's value was refused: a wrong length or range, or bytes or text that are not
+    what they must be."""
+
+class DivisionByZero(AssertError, ZeroDivisionError):
+    """A FixedReal divided by zero."""
+
+class Overflow(Error, OverflowError):
+    """A FixedReal product or quotient above the largest FixedReal."""
+
 def commit(blind: SecretBytes, value: int, *, wipe: bool = False) -> bytes:
-    """The 33-byte commitment to value under blind. Raises AssertError for a blind not below
-    n or blind and value both 0; TypeError/ValueError for a wrong type, length or range."""
+    """The 33-byte commitment to value under blind. Raises InputError for a blind not below
+    n, a value outside 0..2**64 - 1 or blind and value both 0."""
 
 def blind_sum(positive: Iterable[SecretBytes], negative: Iterable[SecretBytes] = (), *,
               wipe: bool = False) -> bytearray:
-    """Σ positive - Σ negative mod n, 32 bytes. Raises AssertError for a factor not below n."""
+    """Σ positive - Σ negative mod n, 32 bytes. Raises InputError for a factor not below n."""
 
 def verify_sum(positive: Iterable[Buffer], negative: Iterable[Buffer] = (),
                excess: int = 0) -> bool:
@@ -37,9 +49,9 @@ def verify_sum(positive: Iterable[Buffer], negative: Iterable[Buffer] = (),
 def range_proof_sign(commitment: Buffer, blind: SecretBytes, value: int, nonce: SecretBytes, *,
                      min_value: int = 0, exp: int = 0, min_bits: int = 0,
                      wipe: bool = False) -> bytes:
-    """A range proof for commitment. Raises AssertError when the value is below min_value, an
-    argument is out of range, the range would pass 2**64 - 1 or the commitment does not
-    match; TypeError/ValueError for a wrong type, length or range of an argument."""
+    """A range proof for commitment. Raises InputError when the value is below min_value, an
+    argument is out of range (exp -1..18, min_bits 0..64), the commitment is not that of blind
+    and value, or no such range fits below 2**64."""
 
 def verify_range(commitment: Buffer, proof: Buffer) -> Optional[Tuple[int, int]]:
     """(min, max) proven by a valid proof; None for an invalid or malformed one."""
@@ -59,7 +71,7 @@ class Rewound:
 
 def rewind(commitment: Buffer, proof: Buffer, nonce: SecretBytes, *,
            wipe: bool = False) -> Rewound:
-    """Opens a proof with its nonce. Raises AssertError when the proof is invalid or the
+    """Opens a proof with its nonce. Raises AssertError when the proof does not verify or the
     nonce does not open it."""
 
 class RangeInfo:
@@ -71,24 +83,30 @@ class RangeInfo:
     def min_value(self) -> int: ...
     @property
     def max_value(self) -> int: ...
+    def __copy__(self) -> RangeInfo: ...
+    def __deepcopy__(self, memo: dict[int, object]) -> RangeInfo: ...
 
 def range_info(proof: Buffer) -> RangeInfo:
-    """What the proof states. Raises AssertError for a malformed proof."""
+    """What the proof states. Raises InputError for a malformed proof."""
 
-_Operand = Union["FixedReal", int]
+_Operand = Union["FixedReal", int, Decimal]
+_Number = Union["FixedReal", int, Decimal, float, Fraction]
 
 class FixedReal:
     """Unsigned decimal with 18 fractional digits. + and - wrap modulo 2**128 units; * and /
-    truncate and raise Error on overflow; / by zero raises AssertError. The operators take a
-    FixedReal or an int (ValueError when negative or too large); comparisons with any int are
-    exact. No hash."""
+    truncate and raise Overflow past the largest value; / by zero raises DivisionByZero. The
+    operators take a FixedReal, an int or a Decimal, each exactly (InputError otherwise);
+    comparisons with int, Decimal, float and Fraction are exact, and equal numbers hash
+    alike."""
     def __init__(self, value: Union[FixedReal, int, str, Decimal] = 0) -> None:
-        """Raises TypeError for a float or another type, ValueError for a negative int or
-        Decimal, AssertError for a text that starts with neither a digit nor '.', Error for a
-        value above the largest FixedReal."""
+        """A str is read whole. Raises TypeError for a float or another type, InputError for
+        a negative value, a value above the largest FixedReal, or text that is not one."""
+    @staticmethod
+    def parse_lenient(text: str) -> FixedReal:
+        """The chain's reading: the leading number, the rest ignored ('1e3' is 1)."""
     @staticmethod
     def from_raw(raw: int) -> FixedReal:
-        """The value of raw units of 10**-18. Raises ValueError outside 0..2**128 - 1."""
+        """The value of raw units of 10**-18. Raises InputError outside 0..2**128 - 1."""
     @property
     def raw(self) -> int: ...
     def to_decimal(self) -> Decimal: ...
@@ -104,14 +122,18 @@ class FixedReal:
     def __rtruediv__(self, other: _Operand) -> FixedReal: ...
     def __eq__(self, other: object) -> bool: ...
     def __ne__(self, other: object) -> bool: ...
-    def __lt__(self, other: _Operand) -> bool: ...
-    def __le__(self, other: _Operand) -> bool: ...
-    def __gt__(self, other: _Operand) -> bool: ...
-    def __ge__(self, other: _Operand) -> bool: ...
+    def __lt__(self, other: _Number) -> bool: ...
+    def __le__(self, other: _Number) -> bool: ...
+    def __gt__(self, other: _Number) -> bool: ...
+    def __ge__(self, other: _Number) -> bool: ...
+    def __hash__(self) -> int: ...
+    def __copy__(self) -> FixedReal: ...
+    def __deepcopy__(self, memo: dict[int, object]) -> FixedReal: ...
 
 def sha256(data: Buffer) -> bytes: ...
 def sha512(data: Buffer) -> bytes: ...
 def ripemd160(data: Buffer) -> bytes: ...
-def to_base58(data: Buffer) -> str: ...
+def to_base58(data: Buffer) -> str:
+    """Raises InputError for more than 64 KiB."""
 def from_base58(text: str) -> bytes:
-    """Raises Error for a character outside the alphabet."""
+    """Raises InputError for a character outside the alphabet or more than 88 KiB of text."""
