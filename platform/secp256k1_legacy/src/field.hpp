@@ -14,10 +14,10 @@
 
 #include "scalar.hpp"
 
-// The reduction, sums and small multiples in assembly on x86-64 (the products are the shared
-// limbs' own), in C++ elsewhere.
-#if defined(__x86_64__) && !defined(VORN_FIELD_ASM)
-#define VORN_FIELD_ASM 1
+// The reduction, sums and small multiples in assembly where the shared limbs' products are
+// (x86-64, unless VORN_PORTABLE_ARITHMETIC), in C++ elsewhere.
+#if !defined(VORN_FIELD_ASM)
+#define VORN_FIELD_ASM VORN_LIMBS_ASM
 #endif
 #if VORN_FIELD_ASM
 // Adds t·c, for the t in rax (below 2^35) that lies above 2^256, to r0..r3; when that carries

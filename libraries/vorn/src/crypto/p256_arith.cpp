@@ -136,7 +136,7 @@ inline constexpr uint64_t p_word1 = p[1], p_word3 = p[3];
 // next one, and its third word is zero: m·p adds m·p[1] + m at word 1 and m·p[3] at word 3.
 constexpr limbs reduce(uint64_t* w) {
   uint64_t top = 0;
-  if (std::is_constant_evaluated()) {
+  if (std::is_constant_evaluated() || !VORN_LIMBS_ASM) {
     for (int i = 0; i < 4; ++i) {
       const uint64_t m = w[i];
       u128 c = m;
@@ -157,6 +157,7 @@ constexpr limbs reduce(uint64_t* w) {
       top += static_cast<uint64_t>(c);
     }
   } else {
+#if VORN_LIMBS_ASM
     // The same in x86-64 assembly, the eight words and the carry above them in registers:
     // GCC's code for the carry chains above takes about twice as many instructions.
     // clang-format off
@@ -190,6 +191,7 @@ constexpr limbs reduce(uint64_t* w) {
 #undef VORN_P256_TAIL6
 #undef VORN_P256_TAIL7
     // clang-format on
+#endif
   }
   const limbs r = {w[4], w[5], w[6], w[7]};
   return top || !below_p(r) ? minus_p(r) : r;

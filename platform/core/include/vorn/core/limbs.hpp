@@ -62,7 +62,15 @@ inline void select(std::type_identity_t<W> mask, const W* a, const W* b, W* r) {
   for (int i = 0; i < 4; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
-#if defined(__x86_64__)
+// The products in x86-64 assembly, unless VORN_PORTABLE_ARITHMETIC asks for the C++ forms
+// that serve other machines; the sanitizer build asks for them, so that both forms are tested.
+#if defined(__x86_64__) && !defined(VORN_PORTABLE_ARITHMETIC)
+#define VORN_LIMBS_ASM 1
+#else
+#define VORN_LIMBS_ASM 0
+#endif
+
+#if VORN_LIMBS_ASM
 namespace detail {
 
 // The products in x86-64 assembly: GCC's code for the carry chains below spends about half
@@ -167,7 +175,7 @@ inline void square(const uint64_t* a, uint64_t* w) {
 /// words, then added in.
 template <typename W>
 inline void mul_wide(const W* a, const W* b, W* w) {
-#if defined(__x86_64__)
+#if VORN_LIMBS_ASM
   static_assert(sizeof(W) == 8);
   detail::product(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<const uint64_t*>(b),
                   reinterpret_cast<uint64_t*>(w));
@@ -194,7 +202,7 @@ inline void mul_wide(const W* a, const W* b, W* w) {
 /// w[0..8) = a·a, with each cross product formed once.
 template <typename W>
 inline void square_wide(const W* a, W* w) {
-#if defined(__x86_64__)
+#if VORN_LIMBS_ASM
   static_assert(sizeof(W) == 8);
   detail::square(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<uint64_t*>(w));
 #else
@@ -224,7 +232,7 @@ inline void square_wide(const W* a, W* w) {
 /// w[0..9) = a·b + c·d: w[8] is the carry out of 2^512, 0 or 1.
 template <typename W>
 inline void mul_wide_sum(const W* a, const W* b, const W* c, const W* d, W* w) {
-#if defined(__x86_64__)
+#if VORN_LIMBS_ASM
   static_assert(sizeof(W) == 8);
   detail::product_sum(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<const uint64_t*>(b),
                       reinterpret_cast<const uint64_t*>(c), reinterpret_cast<const uint64_t*>(d),
