@@ -28,16 +28,16 @@ class array {
 
 /// Equal exactly when all N elements are equal byte for byte.
 template <typename T, size_t N>
-bool operator==(const array<T, N>& a, const array<T, N>& b) {
+bool operator==(const array<T, N>& a, const array<T, N>& b) noexcept {
   return std::memcmp(a.data, b.data, sizeof(a.data)) == 0;
 }
 template <typename T, size_t N>
-bool operator!=(const array<T, N>& a, const array<T, N>& b) {
+bool operator!=(const array<T, N>& a, const array<T, N>& b) noexcept {
   return !(a == b);
 }
 /// Byte-wise order, so that arrays can key ordered containers.
 template <typename T, size_t N>
-bool operator<(const array<T, N>& a, const array<T, N>& b) {
+bool operator<(const array<T, N>& a, const array<T, N>& b) noexcept {
   return std::memcmp(a.data, b.data, sizeof(a.data)) < 0;
 }
 

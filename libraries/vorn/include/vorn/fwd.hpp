@@ -22,11 +22,11 @@ class fwd {
     check();
     new (ptr()) T();
   }
-  fwd(const fwd& o) {
+  fwd(const fwd& o) noexcept(std::is_nothrow_copy_constructible_v<T>) {
     check();
     new (ptr()) T(*o);
   }
-  fwd(fwd&& o) {
+  fwd(fwd&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
     check();
     new (ptr()) T(std::move(*o));
   }
@@ -38,11 +38,11 @@ class fwd {
   }
   ~fwd() { ptr()->~T(); }
 
-  fwd& operator=(const fwd& o) {
+  fwd& operator=(const fwd& o) noexcept(std::is_nothrow_copy_assignable_v<T>) {
     **this = *o;
     return *this;
   }
-  fwd& operator=(fwd&& o) {
+  fwd& operator=(fwd&& o) noexcept(std::is_nothrow_move_assignable_v<T>) {
     **this = std::move(*o);
     return *this;
   }
@@ -60,7 +60,11 @@ class fwd {
   operator const T&() const { return *ptr(); }
 
  private:
-  static constexpr void check() { check_size<sizeof(T), sizeof(_store)>(); }
+  static constexpr void check() {
+    check_size<sizeof(T), sizeof(_store)>();
+    static_assert(alignof(T) <= alignof(A),
+                  "implementation needs a stricter alignment than its fwd");
+  }
   T* ptr() { return std::launder(reinterpret_cast<T*>(_store)); }
   const T* ptr() const { return std::launder(reinterpret_cast<const T*>(_store)); }
 

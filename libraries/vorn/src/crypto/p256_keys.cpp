@@ -107,7 +107,7 @@ EC_KEY* decode_point(const char* dat, long len) {
 
 /// True when ECDSA_verify accepts the DER encoding at the start of `sig`, whose length is
 /// read from its header: OpenSSL 3 refuses any bytes after the encoding.
-bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& sig) {
+bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& sig) noexcept {
   if (!key) return false;
   const unsigned char* der = reinterpret_cast<const unsigned char*>(sig.data);
   // A SEQUENCE that fits 72 bytes has a short-form length, the only one DER allows there.
@@ -125,10 +125,10 @@ bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& si
 // --- public key --------------------------------------------------------------------------
 
 public_key::public_key() = default;
-public_key::public_key(const public_key& o) = default;
-public_key::public_key(public_key&& o) = default;
-public_key& public_key::operator=(const public_key& o) = default;
-public_key& public_key::operator=(public_key&& o) = default;
+public_key::public_key(const public_key& o) noexcept = default;
+public_key::public_key(public_key&& o) noexcept = default;
+public_key& public_key::operator=(const public_key& o) noexcept = default;
+public_key& public_key::operator=(public_key&& o) noexcept = default;
 public_key::~public_key() = default;
 
 public_key::public_key(const public_key_data& dat) {
@@ -171,7 +171,7 @@ public_key public_key::from_base58(const std::string& b58) {
   return public_key(read);
 }
 
-bool public_key::verify(const vorn::sha256& digest, const der_signature& sig) {
+bool public_key::verify(const vorn::sha256& digest, const der_signature& sig) noexcept {
   return verify_der(my->_key, digest, sig);
 }
 
@@ -237,10 +237,10 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
 }
 
 private_key::private_key() = default;
-private_key::private_key(const private_key& o) = default;
-private_key::private_key(private_key&& o) = default;
-private_key& private_key::operator=(const private_key& o) = default;
-private_key& private_key::operator=(private_key&& o) = default;
+private_key::private_key(const private_key& o) noexcept = default;
+private_key::private_key(private_key&& o) noexcept = default;
+private_key& private_key::operator=(const private_key& o) noexcept = default;
+private_key& private_key::operator=(private_key&& o) noexcept = default;
 private_key::~private_key() = default;
 
 private_key private_key::generate() {
@@ -296,7 +296,7 @@ der_signature private_key::sign(const vorn::sha256& digest) const {
   return sig;
 }
 
-bool private_key::verify(const vorn::sha256& digest, const der_signature& sig) {
+bool private_key::verify(const vorn::sha256& digest, const der_signature& sig) noexcept {
   return verify_der(my->_key, digest, sig);
 }
 

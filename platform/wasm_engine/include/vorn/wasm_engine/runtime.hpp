@@ -49,9 +49,9 @@ struct MemoryInstance {
 
 /// Grows `memory` by `deltaPages` pages. Returns the previous page count, or -1 (and leaves
 /// the memory as it was) when the result would pass the memory's `maxPages`. Never throws.
-int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages);
+int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages) noexcept;
 /// The current page count of `memory`. Never throws.
-[[nodiscard]] uint64_t getMemoryNumPages(MemoryInstance* memory);
+[[nodiscard]] uint64_t getMemoryNumPages(MemoryInstance* memory) noexcept;
 
 /// A table of function references.
 struct TableInstance {

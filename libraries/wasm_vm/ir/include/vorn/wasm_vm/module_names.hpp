@@ -33,7 +33,8 @@ struct ModuleNames {
 /// Finds the first user section whose name is exactly `name`. Returns true and sets
 /// `outIndex` to its position in `module.userSections`; returns false and leaves `outIndex`
 /// alone when there is none. Never throws.
-[[nodiscard]] bool findUserSection(const Module& module, const char* name, size_t& outIndex);
+[[nodiscard]] bool findUserSection(const Module& module, const char* name,
+                                   size_t& outIndex) noexcept;
 
 /// Appends to `outNames` (passed empty) a slot for everything the module defines or imports,
 /// and fills the function and local names from the module's first "name" section, if any.

@@ -53,7 +53,7 @@ class ArrayOutputStream : public OutputStream {
 
   /// The bytes written, handed over by move: `std::vector<uint8_t> v = s.getBytes();`. The
   /// stream is finished afterwards. Never throws.
-  [[nodiscard]] std::vector<uint8_t>&& getBytes() {
+  [[nodiscard]] std::vector<uint8_t>&& getBytes() noexcept {
     bytes.resize(static_cast<size_t>(next - bytes.data()));
     next = nullptr;
     end = nullptr;
