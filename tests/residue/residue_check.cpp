@@ -47,6 +47,7 @@ const char* const point_mul_reason =
     "multiplication copies the scalar's words into its frame and does not clear them";
 const accepted_openssl_residue accepted_openssl[] = {
     {"r1/regenerate", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/generate_from_seed", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/get_secret", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/sign", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/sign_compact", on_stack, "EC_POINT_mul", point_mul_reason},
@@ -272,6 +273,23 @@ void r1_regenerate() {
   residue::watched([&] { pub = r1::private_key::regenerate(s).get_public_key().serialize(); });
 }
 
+void r1_generate_from_seed() {
+  const vorn::sha256 seed = random_scalar(), offset = random_scalar();
+  const vorn::sha256 key = r1::private_key::generate_from_seed(seed, offset).get_secret();
+  watch("seed", seed);
+  watch("offset", offset);
+  watch("key", key);
+  // The key is made in place and used after the watched run only: any later call in it (a
+  // move, the public key) would overwrite the dead frame of generate_from_seed.
+  alignas(r1::private_key) unsigned char slot[sizeof(r1::private_key)];
+  residue::watched(
+      [&] { ::new (slot) r1::private_key(r1::private_key::generate_from_seed(seed, offset)); });
+  auto* made = std::launder(reinterpret_cast<r1::private_key*>(slot));
+  if (!(made->get_secret() == key))
+    std::fprintf(stderr, "residue_check: r1 generate_from_seed differs\n");
+  made->~private_key();
+}
+
 void r1_get_secret() {
   const vorn::sha256 s = random_scalar();
   watch("key", s);
@@ -415,6 +433,7 @@ const check_case cases[] = {
     {"k1/copies_and_moves", k1_copies_and_moves},
     {"k1/variant_both_ways", k1_variant_both_ways},
     {"r1/regenerate", r1_regenerate},
+    {"r1/generate_from_seed", r1_generate_from_seed},
     {"r1/get_secret", r1_get_secret},
     {"r1/sign", r1_sign},
     {"r1/sign_compact", r1_sign_compact},

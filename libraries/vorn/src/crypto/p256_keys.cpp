@@ -9,6 +9,7 @@
 
 #include <vorn/core/bigint.hpp>
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
@@ -263,9 +264,18 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
 }
 
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time and length follow
-// the value; the result has 32 bytes by construction, so no length is checked.
+// the value; the result has 32 bytes by construction, so no length is checked. It is held in
+// one named digest of this frame, wiped on every path, not in a temporary left behind.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  return regenerate(vorn::crypto::detail::add_mod(seed, offset, vorn::curves::p256::order));
+  struct wiped_sum {
+    vorn::sha256 bytes;
+    ~wiped_sum() { vorn::secure_clear(bytes); }
+  } sum;
+  vorn::crypto::detail::add_mod(reinterpret_cast<unsigned char*>(sum.bytes.data()),
+                                reinterpret_cast<const unsigned char*>(seed.data()),
+                                reinterpret_cast<const unsigned char*>(offset.data()),
+                                vorn::curves::p256::order);
+  return regenerate(sum.bytes);
 }
 
 vorn::sha256 private_key::get_secret() const {
