@@ -1,4 +1,4 @@
-// The core-services stand-in: digests, base58, dynamic values, messages and unpacking.
+// The core services: digests, base58, dynamic values, messages and unpacking.
 #include <gtest/gtest.h>
 
 #include <algorithm>

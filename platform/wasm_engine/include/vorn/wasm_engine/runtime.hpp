@@ -41,7 +41,8 @@ class Exception : public std::exception {
 /// Raises a trap: throws Runtime::Exception with `cause`. Never returns.
 [[noreturn]] void causeException(Exception::Cause cause);
 
-/// A linear memory. This stand-in keeps the page count and its limit, not the bytes.
+/// A linear memory, as the intrinsics see it: its page count and its limit. They only grow
+/// and measure memory, so its bytes are not kept here.
 struct MemoryInstance {
   uint64_t numPages = 0;
   uint64_t maxPages = 65536;
