@@ -1,6 +1,6 @@
 # The HTML reference of the installed headers, made by Doxygen: the target vorn_docs (not
 # part of 'all'; `make docs`) writes it to <build>/docs/html/. Its main page is the README,
-# whose map of modules says where each header belongs. Any warning fails the target, an
+# whose map of modules says where each header belongs, and the documents of docs/ are pages. Any warning fails the target, an
 # undocumented public declaration among them.
 
 # vorn_add_docs(): after every target is defined, so that their header sets are complete.
@@ -27,6 +27,9 @@ function(vorn_add_docs)
   list(REMOVE_DUPLICATES headers)
   list(REMOVE_DUPLICATES bases)
   list(SORT headers)
+  # The documents the README links to become pages of their own.
+  file(GLOB pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+  list(APPEND headers ${pages} ${PROJECT_SOURCE_DIR}/cmake/namespaces.dox)
 
   set(out ${PROJECT_BINARY_DIR}/docs)
   # Doxygen reads lists of names separated by spaces, each quoted.

@@ -35,13 +35,18 @@ class public_key_impl;
 class private_key_impl;
 }  // namespace detail
 
+/// A compressed point (see above).
 using public_key_data = vorn::array<char, 33>;
+/// An uncompressed point.
 using public_key_point_data = vorn::array<char, 65>;
+/// A DER signature, zero-padded to 72 bytes.
 using der_signature = vorn::array<char, 72>;
+/// A compact recoverable signature.
 using compact_signature = vorn::array<unsigned char, 65>;
 
 class private_key;
 
+/// An R1 public key: one OpenSSL key holding a P-256 point, or none for the empty key.
 class public_key {
  public:
   /// The empty key.
@@ -110,6 +115,8 @@ class public_key {
   vorn::fwd<detail::public_key_impl, 8, double> my;
 };
 
+/// An R1 private key: one OpenSSL key holding a P-256 scalar and its point, or none for the
+/// empty key.
 class private_key {
  public:
   /// The empty key.

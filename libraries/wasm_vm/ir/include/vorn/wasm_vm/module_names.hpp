@@ -16,17 +16,23 @@ namespace IR {
 /// A name slot for every type, function, local, table, memory and global of a module; a slot
 /// is empty when no name is known.
 struct ModuleNames {
+  /// A function's name and its locals' names.
   struct Function {
+    /// The function's name.
     std::string name;
     /// Parameters first, then the other locals.
     std::vector<std::string> locals;
   };
 
+  /// One per signature in `Module::types`.
   std::vector<std::string> types;
   /// Imported functions first, in import order, then the defined ones.
   std::vector<Function> functions;
+  /// Imported tables first, then the defined ones; likewise the two below.
   std::vector<std::string> tables;
+  /// The memories' names.
   std::vector<std::string> memories;
+  /// The globals' names.
   std::vector<std::string> globals;
 };
 
