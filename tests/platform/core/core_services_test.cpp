@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -425,6 +427,97 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
       }
     }
   }
+}
+
+// A getter of the wrong type names both types, the last of them included; the right one
+// gives back what was stored.
+TEST(Variant, EachGetterReadsItsOwnTypeAndNamesBothTypesOtherwise) {
+  const vorn::variant values[] = {
+      vorn::variant(),
+      vorn::variant(true),
+      vorn::variant(int64_t(-3)),
+      vorn::variant(uint64_t(3)),
+      vorn::variant(2.5),
+      vorn::variant("text"),
+      vorn::variant(vorn::blob{1, 2}),
+      vorn::variant(vorn::variants{vorn::variant(1), vorn::variant("a")}),
+      vorn::variant(vorn::mutable_variant_object()("k", 1)),
+  };
+  const char* const names[] = {"null",   "bool", "int64", "uint64", "double",
+                               "string", "blob", "array", "object"};
+  static_assert(std::size(values) == vorn::variant::object_type + 1);
+  const struct {
+    const char* wanted;
+    vorn::variant::type_id reads;
+    std::function<void(const vorn::variant&)> get;
+  } getters[] = {
+      {"string", vorn::variant::string_type, [](const vorn::variant& v) { (void)v.get_string(); }},
+      {"blob", vorn::variant::blob_type, [](const vorn::variant& v) { (void)v.get_blob(); }},
+      {"array", vorn::variant::array_type, [](const vorn::variant& v) { (void)v.get_array(); }},
+      {"object", vorn::variant::object_type, [](const vorn::variant& v) { (void)v.get_object(); }},
+  };
+  for (size_t t = 0; t < std::size(values); ++t) {
+    ASSERT_EQ(values[t].get_type(), static_cast<vorn::variant::type_id>(t));
+    for (const auto& g : getters) {
+      SCOPED_TRACE(testing::Message() << names[t] << " read as " << g.wanted);
+      if (g.reads == values[t].get_type()) {
+        EXPECT_NO_THROW(g.get(values[t]));
+        continue;
+      }
+      try {
+        g.get(values[t]);
+        ADD_FAILURE() << "read";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), std::string("variant holds a ") + names[t] +
+                                        ", which cannot be read as " + g.wanted);
+      }
+    }
+  }
+  EXPECT_EQ(values[7].get_array().size(), 2u);
+  EXPECT_EQ(values[7].get_array()[1].get_string(), "a");
+  EXPECT_EQ(values[7].as_string(), R"([1,"a"])");
+  EXPECT_EQ(values[8].get_object().size(), 1u);
+  EXPECT_EQ(values[6].get_blob(), (vorn::blob{1, 2}));
+  EXPECT_EQ(values[5].get_string(), "text");
+}
+
+// A moved-from value is left in a state that every operation accepts: it reads as empty,
+// copies, is assigned to and grows again.
+TEST(MovedFrom, ExceptionsAndVariantsAreUsableAgain) {
+  vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first"), 7, "seven", "Seven");
+  vorn::exception taken(std::move(e));
+  EXPECT_EQ(taken.code(), 7);
+  EXPECT_EQ(e.code(), 0);
+  EXPECT_EQ(e.name(), "");
+  EXPECT_STREQ(e.what(), "");
+  EXPECT_TRUE(e.get_log().empty());
+  const vorn::exception copy_of_empty(e);
+  EXPECT_TRUE(copy_of_empty.get_log().empty());
+  vorn::exception assigned_from_empty = taken;
+  assigned_from_empty = e;
+  EXPECT_EQ(assigned_from_empty.code(), 0);
+  EXPECT_NO_THROW((void)e.to_string());
+  e.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "again"));
+  ASSERT_EQ(e.get_log().size(), 1u);
+  EXPECT_EQ(e.get_log()[0].get_message(), "again");
+  e = taken;
+  EXPECT_EQ(e.code(), 7);
+  EXPECT_EQ(first_message(e), "first");
+  vorn::exception moved_again;
+  moved_again = std::move(taken);
+  EXPECT_EQ(moved_again.name(), "seven");
+  EXPECT_EQ(taken.code(), 0);
+
+  vorn::variant v(vorn::variants{vorn::variant("x")});
+  vorn::variant w(std::move(v));
+  EXPECT_TRUE(v.is_null());
+  v = w;
+  EXPECT_EQ(v, w);
+  w = std::move(v);
+  EXPECT_TRUE(v.is_null());
+  v = vorn::variant("again");
+  EXPECT_EQ(v.get_string(), "again");
+  EXPECT_EQ(w.get_array()[0].get_string(), "x");
 }
 
 TEST(Variant, BlobFromHexTextAndCopies) {
