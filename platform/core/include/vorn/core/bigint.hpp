@@ -34,7 +34,8 @@ class bigint {
   bigint(bigint&& o) noexcept;
   /// A copy of `o`'s value; throws as the copy constructor, leaving this unchanged.
   bigint& operator=(const bigint& o);
-  /// Takes `o`'s value over; `o` is left zero, fit for any use.
+  /// Takes `o`'s value over. `o` stays fit for any use: zero when its value was on the heap,
+  /// unchanged when it was inline (a copy costs no more there).
   bigint& operator=(bigint&& o) noexcept;
   ~bigint() {
     if (is_heap()) delete[] _heap;
