@@ -1,0 +1,78 @@
+// The engine's own contracts: the numbers of the trap causes, which compiled code uses, and
+// the default log sink, which writes each line whole.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <vorn/wasm_engine/log.hpp>
+#include <vorn/wasm_engine/runtime.hpp>
+
+namespace {
+
+using Cause = Runtime::Exception::Cause;
+
+TEST(Trap, EachCauseHasTheNumberCompiledCodeUsesAndItsWords) {
+  const struct {
+    Cause cause;
+    int value;
+    const char* words;
+  } causes[] = {
+      {Cause::unknown, 0, "unknown"},
+      {Cause::accessViolation, 1, "access violation"},
+      {Cause::divideByZeroOrIntegerOverflow, 3, "integer overflow or divide by zero"},
+      {Cause::invalidConversionToInteger, 4, "invalid conversion to integer"},
+      {Cause::reachedUnreachable, 6, "reached unreachable code"},
+      {Cause::indirectCallSignatureMismatch, 7, "indirect call signature mismatch"},
+      {Cause::undefinedElement, 8, "undefined table element"},
+  };
+  for (const auto& c : causes) {
+    SCOPED_TRACE(c.words);
+    EXPECT_EQ(static_cast<int>(c.cause), c.value);
+    EXPECT_EQ(Runtime::describeCause(c.cause), c.words);
+    try {
+      Runtime::causeException(c.cause);
+      ADD_FAILURE() << "returned";
+    } catch (const Runtime::Exception& e) {
+      EXPECT_EQ(e.cause(), c.cause);
+      EXPECT_EQ(std::string(e.what()), std::string("wasm trap: ") + c.words);
+    }
+  }
+  for (int unused : {2, 5, 9, 255})
+    EXPECT_EQ(Runtime::describeCause(static_cast<Cause>(unused)),
+              "unknown cause " + std::to_string(unused));
+}
+
+// Lines of every length up to and past the sizes a formatter buffers, on the sink a program
+// gets by default.
+TEST(Log, DefaultSinkWritesEachLineWholeToStandardError) {
+  Log::setSink(nullptr);
+  for (size_t n : {0, 1, 2, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097, 70000}) {
+    std::string text(n, 'x');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+    testing::internal::CaptureStderr();
+    Log::printf(Log::Category::debug, "%s|%d\n", text.c_str(), 42);
+    Log::printf(Log::Category::error, "%s", "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), text + "|42\n") << n;
+  }
+}
+
+TEST(Log, ASinkSeesTheFormattedLineAndAnEmptySinkRestoresTheDefault) {
+  std::string seen;
+  Log::Category category = Log::Category::metrics;
+  Log::setSink([&](Log::Category c, const std::string& line) {
+    category = c;
+    seen = line;
+  });
+  Log::printf(Log::Category::debug, "%s=%u%c", "n", 7u, '\n');
+  EXPECT_EQ(seen, "n=7\n");
+  EXPECT_EQ(category, Log::Category::debug);
+  Log::Sink mine = Log::setSink(nullptr);
+  ASSERT_TRUE(mine);
+  testing::internal::CaptureStderr();
+  Log::printf(Log::Category::debug, "back\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n");
+  EXPECT_EQ(seen, "n=7\n");
+}
+
+}  // namespace
