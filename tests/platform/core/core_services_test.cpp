@@ -481,6 +481,40 @@ TEST(Variant, EachGetterReadsItsOwnTypeAndNamesBothTypesOtherwise) {
   EXPECT_EQ(values[5].get_string(), "text");
 }
 
+// as_bool reads bools, integers and the two words, and nothing else; texts of arrays and
+// objects quote their strings and escape what would end them.
+TEST(Variant, BoolsAndTheTextsOfArraysAndObjects) {
+  const std::pair<vorn::variant, bool> reads[] = {
+      {vorn::variant(true), true},        {vorn::variant(false), false},
+      {vorn::variant(int64_t(-1)), true}, {vorn::variant(int64_t(0)), false},
+      {vorn::variant(uint64_t(2)), true}, {vorn::variant(uint64_t(0)), false},
+      {vorn::variant("true"), true},      {vorn::variant("false"), false},
+  };
+  for (const auto& [v, b] : reads) EXPECT_EQ(v.as_bool(), b) << v.as_string();
+  const std::pair<vorn::variant, const char*> refused[] = {
+      {vorn::variant(), "null"},
+      {vorn::variant(1.0), "double"},
+      {vorn::variant("TRUE"), "string"},
+      {vorn::variant("1"), "string"},
+      {vorn::variant(""), "string"},
+      {vorn::variant(vorn::blob{1}), "blob"},
+      {vorn::variant(vorn::variants{}), "array"},
+  };
+  for (const auto& [v, type] : refused) {
+    try {
+      (void)v.as_bool();
+      ADD_FAILURE() << v.as_string();
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e),
+                std::string("variant holds a ") + type + ", which cannot be read as bool");
+    }
+  }
+  const vorn::variant nested(vorn::variants{
+      vorn::variant("a\"b"), vorn::variant("c\\d"), vorn::variant(),
+      vorn::variant(vorn::mutable_variant_object()("k\"", "v\\")("n", -2)("e", vorn::variants{}))});
+  EXPECT_EQ(nested.as_string(), R"(["a\"b","c\\d",null,{"k\"":"v\\","n":-2,"e":[]}])");
+}
+
 // A moved-from value is left in a state that every operation accepts: it reads as empty,
 // copies, is assigned to and grows again.
 TEST(MovedFrom, ExceptionsAndVariantsAreUsableAgain) {

@@ -2,9 +2,11 @@
 // the default log sink, which writes each line whole.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <vorn/wasm_engine/ir.hpp>
 #include <vorn/wasm_engine/log.hpp>
 #include <vorn/wasm_engine/runtime.hpp>
 
@@ -41,6 +43,35 @@ TEST(Trap, EachCauseHasTheNumberCompiledCodeUsesAndItsWords) {
   for (int unused : {2, 5, 9, 255})
     EXPECT_EQ(Runtime::describeCause(static_cast<Cause>(unused)),
               "unknown cause " + std::to_string(unused));
+}
+
+// One object per signature, whatever its length, so that signatures compare by pointer; the
+// three forms of get agree.
+TEST(FunctionType, EverySignatureIsInternedOnce) {
+  using IR::ResultType;
+  using IR::ValueType;
+  std::vector<ValueType> params;
+  for (int n = 0; n <= 8; ++n) {
+    SCOPED_TRACE(n);
+    for (ResultType r : {ResultType::none, ResultType::i32, ResultType::f64}) {
+      const IR::FunctionType* t = IR::FunctionType::get(r, params);
+      EXPECT_EQ(IR::FunctionType::get(r, std::vector<ValueType>(params)), t);
+      EXPECT_EQ(t->ret, r);
+      EXPECT_EQ(t->parameters, params);
+      if (n == 0) {
+        EXPECT_EQ(IR::FunctionType::get(r), t);
+      }
+      if (n == 2) {
+        EXPECT_EQ(IR::FunctionType::get(r, {params[0], params[1]}), t);
+      }
+      std::vector<ValueType> longer = params;
+      longer.push_back(ValueType::i64);
+      EXPECT_NE(IR::FunctionType::get(r, longer), t);
+    }
+    params.push_back(static_cast<ValueType>(n % 5));
+  }
+  EXPECT_NE(IR::FunctionType::get(ResultType::none, {ValueType::i32, ValueType::i64}),
+            IR::FunctionType::get(ResultType::none, {ValueType::i64, ValueType::i32}));
 }
 
 // Lines of every length up to and past the sizes a formatter buffers, on the sink a program

@@ -196,7 +196,9 @@ TEST(FixedRealArithmetic, OverflowThrowsAndLeavesTheOperandAlone) {
       FAIL() << "an assertion";
     } catch (const vorn::exception& e) {
       ASSERT_EQ(e.get_log().size(), 2u);
-      EXPECT_NE(e.get_log()[0].get_message().find("overflow"), std::string::npos);
+      EXPECT_EQ(e.get_log()[0].get_message(), std::string("overflow: the ") +
+                                                  (c.multiply ? "product" : "quotient") +
+                                                  " is above the largest fixed_real");
       EXPECT_EQ(e.get_log()[1].get_data().size(), 2u);  // the capture's "*this" and "o"
     }
     EXPECT_EQ(a, c.a);

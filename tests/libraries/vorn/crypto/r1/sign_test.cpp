@@ -2,6 +2,7 @@
 #include "r1_test.hpp"
 
 #include <openssl/ecdsa.h>
+#include <memory>
 
 namespace {
 
@@ -48,9 +49,14 @@ TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
       {"SET instead of SEQUENCE", with(0, 0x31)},
       {"long-form length", with(1, static_cast<char>(0x81))},
       {"header claims 73 bytes", with(1, 71)},
+      {"header claims 129 bytes", with(1, 0x7f)},
       {"header claims fewer bytes than r and s take", with(1, sig[1] - 1)},
   };
-  for (const auto& [name, s] : malformed) EXPECT_FALSE(pub.verify(digest, s)) << name;
+  // Each on a heap block of its own, so that the sanitizer run sees a read past its 72 bytes.
+  for (const auto& [name, s] : malformed) {
+    const auto alone = std::make_unique<r1::der_signature>(s);
+    EXPECT_FALSE(pub.verify(digest, *alone)) << name;
+  }
 }
 
 TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {
