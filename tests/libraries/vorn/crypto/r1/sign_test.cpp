@@ -2,7 +2,8 @@
 #include "r1_test.hpp"
 
 #include <openssl/ecdsa.h>
-#include <memory>
+
+#include <guarded.hpp>
 
 namespace {
 
@@ -50,11 +51,18 @@ TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
       {"long-form length", with(1, static_cast<char>(0x81))},
       {"header claims 73 bytes", with(1, 71)},
       {"header claims 129 bytes", with(1, 0x7f)},
+      {"header and r claim 129 bytes",
+       [&] {
+         r1::der_signature s = with(1, 0x7f);
+         s[3] = 0x7b;  // r runs to byte 126, past the container
+         return s;
+       }()},
       {"header claims fewer bytes than r and s take", with(1, sig[1] - 1)},
   };
-  // Each on a heap block of its own, so that the sanitizer run sees a read past its 72 bytes.
+  // Each against a guard page, so that a read past its 72 bytes, by OpenSSL's parser too,
+  // faults.
   for (const auto& [name, s] : malformed) {
-    const auto alone = std::make_unique<r1::der_signature>(s);
+    const vorn::testing::guarded<r1::der_signature> alone(s);
     EXPECT_FALSE(pub.verify(digest, *alone)) << name;
   }
 }
