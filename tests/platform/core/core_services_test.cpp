@@ -575,6 +575,31 @@ TEST(LogMessage, FillsPlaceholdersWhenRendered) {
   EXPECT_EQ(m.get_context().method(), "TestBody");
 }
 
+// Equal values of the same type compare equal; any other value or type does not.
+TEST(Variant, EqualityComparesTypeAndValue) {
+  const std::vector<std::pair<vorn::variant, vorn::variant>> differing = {
+      {vorn::variant(true), vorn::variant(false)},
+      {vorn::variant(int64_t(1)), vorn::variant(int64_t(2))},
+      {vorn::variant(uint64_t(1)), vorn::variant(uint64_t(2))},
+      {vorn::variant(1.5), vorn::variant(2.5)},
+      {vorn::variant("a"), vorn::variant("b")},
+      {vorn::variant(vorn::blob{1}), vorn::variant(vorn::blob{2})},
+      {vorn::variant(vorn::variants{vorn::variant(1)}), vorn::variant(vorn::variants{})},
+      {vorn::variant(vorn::mutable_variant_object()("a", 1)),
+       vorn::variant(vorn::mutable_variant_object()("a", 2))},
+      {vorn::variant(int64_t(1)), vorn::variant(uint64_t(1))},
+      {vorn::variant(), vorn::variant(false)},
+  };
+  for (const auto& [a, b] : differing) {
+    SCOPED_TRACE(a.as_string() + " against " + b.as_string());
+    EXPECT_TRUE(a == vorn::variant(a));
+    EXPECT_TRUE(b == vorn::variant(b));
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(b == a);
+  }
+  EXPECT_TRUE(vorn::variant() == vorn::variant(nullptr));
+}
+
 TEST(Exception, CopiesOwnTheirLogAndRethrowAsRoot) {
   vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first"));
   EXPECT_EQ(e.code(), 0);
@@ -607,8 +632,44 @@ TEST(Unpack, ValidatesEachValueAndRefusesShortOrLongInput) {
   validated v = vorn::raw::unpack<validated>({1, 2, 3, 4});
   EXPECT_EQ(v.checks, 1);
   EXPECT_THROW(vorn::raw::unpack<validated>({0, 2, 3, 4}), std::runtime_error);
-  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3}), vorn::exception);
-  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3, 4, 5}), vorn::exception);
+  EXPECT_EQ(vorn::testing::thrown([] {
+              (void)vorn::raw::unpack<validated>({1, 2, 3});
+            }),
+            "unpack: needed ${n} bytes but only ${left} remain");
+  EXPECT_EQ(vorn::testing::thrown([] {
+              (void)vorn::raw::unpack<validated>({1, 2, 3, 4, 5});
+            }),
+            "unpack: ${n} bytes left over after the value");
+}
+
+// Reads of every size against every number of bytes left, each on a heap block of its own
+// so that the sanitizer run sees a read past it; a refused read takes nothing.
+TEST(Unpack, AStreamReadsExactlyWhatRemainsAndNoMore) {
+  for (size_t size = 0; size <= 9; ++size) {
+    for (size_t n = 0; n <= 10; ++n) {
+      SCOPED_TRACE(testing::Message() << n << " of " << size);
+      std::vector<char> bytes(size);
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i + 1);
+      vorn::datastream s(bytes.data(), size);
+      std::vector<char> out(n + 1, 'x');
+      if (n <= size) {
+        s.read(out.data(), n);
+        EXPECT_EQ(s.remaining(), size - n);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + n, bytes.begin()));
+      } else {
+        try {
+          s.read(out.data(), n);
+          ADD_FAILURE() << "read";
+        } catch (const vorn::exception& e) {
+          EXPECT_EQ(first_message(e), "unpack: needed " + std::to_string(n) + " bytes but only " +
+                                          std::to_string(size) + " remain");
+        }
+        EXPECT_EQ(s.remaining(), size);
+        EXPECT_EQ(out, std::vector<char>(n + 1, 'x'));
+      }
+      EXPECT_EQ(out[n], 'x');
+    }
+  }
 }
 
 TEST(Bigint, ExactBeyond128Bits) {

@@ -1,11 +1,14 @@
 // The engine's own contracts: the numbers of the trap causes, which compiled code uses, and
 // the default log sink, which writes each line whole.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <vorn/wasm_engine/intrinsics.hpp>
 #include <vorn/wasm_engine/ir.hpp>
 #include <vorn/wasm_engine/log.hpp>
 #include <vorn/wasm_engine/runtime.hpp>
@@ -72,6 +75,44 @@ TEST(FunctionType, EverySignatureIsInternedOnce) {
   }
   EXPECT_NE(IR::FunctionType::get(ResultType::none, {ValueType::i32, ValueType::i64}),
             IR::FunctionType::get(ResultType::none, {ValueType::i64, ValueType::i32}));
+}
+
+void first() {}
+void second() {}
+
+// A name is listed once per signature while its registration lives; a second registration
+// of both, or one missing a part, is refused and leaves the first in place.
+TEST(Registry, OneFunctionPerNameAndSignature) {
+  using IR::ResultType;
+  using IR::ValueType;
+  const IR::FunctionType* unary = IR::FunctionType::get(ResultType::none, {ValueType::i32});
+  const IR::FunctionType* nullary = IR::FunctionType::get(ResultType::none);
+  void* code = reinterpret_cast<void*>(&first);
+  {
+    const Intrinsics::Function f("test.registry", unary, code);
+    EXPECT_EQ(Intrinsics::find("test.registry", unary), &f);
+    EXPECT_EQ(Intrinsics::find("test.registry", nullary), nullptr);
+    try {
+      const Intrinsics::Function again("test.registry", unary, reinterpret_cast<void*>(&second));
+      ADD_FAILURE() << "registered twice";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(),
+                   "intrinsic \"test.registry\" is already registered with this signature");
+    }
+    EXPECT_EQ(Intrinsics::find("test.registry", unary), &f);
+    const Intrinsics::Function other("test.registry", nullary, reinterpret_cast<void*>(&second));
+    EXPECT_EQ(Intrinsics::find("test.registry", nullary), &other);
+    EXPECT_EQ(Intrinsics::find("test.registry", unary), &f);
+    for (const auto& bad :
+         {std::make_tuple(static_cast<const char*>(nullptr), unary, code),
+          std::make_tuple("test.bad", static_cast<const IR::FunctionType*>(nullptr), code),
+          std::make_tuple("test.bad", unary, static_cast<void*>(nullptr))})
+      EXPECT_THROW(Intrinsics::Function(std::get<0>(bad), std::get<1>(bad), std::get<2>(bad)),
+                   std::invalid_argument);
+    EXPECT_EQ(Intrinsics::find("test.bad", unary), nullptr);
+  }
+  EXPECT_EQ(Intrinsics::find("test.registry", unary), nullptr);
+  EXPECT_EQ(Intrinsics::find("test.registry", nullary), nullptr);
 }
 
 // Lines of every length up to and past the sizes a formatter buffers, on the sink a program
