@@ -600,6 +600,61 @@ TEST(Variant, EqualityComparesTypeAndValue) {
   EXPECT_TRUE(vorn::variant() == vorn::variant(nullptr));
 }
 
+// Each refusal of a digest text names the digest's type, and an odd number of digits is
+// refused as such from one digit on.
+TEST(Digests, RefusalsNameTheTypeAndTheLength) {
+  vorn::sha256 h256;
+  vorn::sha512 h512;
+  EXPECT_EQ(vorn::testing::thrown([&] { vorn::from_variant(vorn::variant("00"), h512); }),
+            "${type} text must be ${n} hex digits, got ${length} characters");
+  try {
+    vorn::from_variant(vorn::variant("00"), h512);
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(first_message(e), "sha512 text must be 128 hex digits, got 2 characters");
+  }
+  try {
+    vorn::from_variant(vorn::variant(std::string(63, '0')), h256);
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(first_message(e), "sha256 text must be 64 hex digits, got 63 characters");
+  }
+  for (size_t n : {1, 3, 65}) {
+    char out[40];
+    try {
+      (void)vorn::from_hex(std::string(n, 'a'), out, sizeof out);
+      ADD_FAILURE() << n;
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e),
+                "hex text has an odd number of digits (" + std::to_string(n) + ")");
+    }
+  }
+}
+
+// set() replaces the value of the first entry of that name, and appends only a new name.
+TEST(Variant, SetReplacesTheFirstEntryOfItsName) {
+  vorn::mutable_variant_object o;
+  o("a", 1)("b", 2)("a", 3);
+  o.set("a", 9).set("c", 4);
+  const vorn::variant_object done(o);
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[0].first, "a");
+  EXPECT_EQ(done[0].second.as_int64(), 9);
+  EXPECT_EQ(done[2].second.as_int64(), 3);
+  EXPECT_EQ(done[3].first, "c");
+  EXPECT_EQ(done.find("a")->as_int64(), 9);
+  EXPECT_EQ(done.find("missing"), nullptr);
+}
+
+TEST(Exception, TextsHoldTheNameCodeDescriptionAndEveryMessage) {
+  vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first ${x}",
+                                      vorn::mutable_variant_object()("x", 1)),
+                    7, "seven", "Seven things");
+  e.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "second"));
+  EXPECT_EQ(e.to_string(), "seven (7)\nSeven things\nfirst 1\nsecond\n");
+  const std::string detail = e.to_detail_string();
+  EXPECT_EQ(detail.rfind("seven (7): Seven things\n  [error] ", 0), 0u);
+  EXPECT_NE(detail.find("\n    first 1\n    {\"x\":1}\n  [warn] "), std::string::npos);
+}
+
 TEST(Exception, CopiesOwnTheirLogAndRethrowAsRoot) {
   vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first"));
   EXPECT_EQ(e.code(), 0);

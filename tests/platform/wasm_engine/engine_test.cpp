@@ -119,6 +119,11 @@ TEST(Registry, OneFunctionPerNameAndSignature) {
 // gets by default.
 TEST(Log, DefaultSinkWritesEachLineWholeToStandardError) {
   Log::setSink(nullptr);
+  for (const char* one : {"x", "\n"}) {
+    testing::internal::CaptureStderr();
+    Log::printf(Log::Category::debug, "%s", one);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), one);
+  }
   for (size_t n : {0, 1, 2, 15, 16, 17, 255, 256, 257, 4095, 4096, 4097, 70000}) {
     std::string text(n, 'x');
     for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
