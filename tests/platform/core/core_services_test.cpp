@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -363,6 +364,66 @@ TEST(Hex, NeverWritesPastTheBufferAndReportsTheFullLength) {
   }
 }
 
+// The text of every kind of value; a double's has the 17 digits that give it back exactly.
+TEST(Variant, TextOfEveryKindOfValue) {
+  const std::pair<vorn::variant, const char*> texts[] = {
+      {vorn::variant(), "null"},
+      {vorn::variant(false), "false"},
+      {vorn::variant(INT64_MIN), "-9223372036854775808"},
+      {vorn::variant(UINT64_MAX), "18446744073709551615"},
+      {vorn::variant(0.1), "0.10000000000000001"},
+      {vorn::variant(1.5), "1.5"},
+      {vorn::variant(-2e300), "-2.0000000000000001e+300"},
+      {vorn::variant(vorn::blob{}), ""},
+      {vorn::variant(vorn::blob{0, char(0xab)}), "00ab"},
+      {vorn::variant(vorn::mutable_variant_object()), "{}"},
+  };
+  for (const auto& [v, text] : texts) EXPECT_EQ(v.as_string(), text) << text;
+  EXPECT_EQ(vorn::variant(std::string("a\0b", 3)).as_string(), std::string("a\0b", 3));
+  const vorn::variant exact(0.1);
+  EXPECT_EQ(std::stod(exact.as_string()), 0.1);
+  std::string out;
+  vorn::from_variant(vorn::variant(42), out);
+  EXPECT_EQ(out, "42");
+  vorn::variant v;
+  vorn::to_variant(std::string("t"), v);
+  EXPECT_EQ(v.get_string(), "t");
+}
+
+// Each integer reader names the type it was asked for, from any type it cannot read.
+TEST(Variant, IntegerReadersNameTheTypeAskedFor) {
+  const vorn::variant cannot[] = {vorn::variant(), vorn::variant(vorn::blob{1}),
+                                  vorn::variant(vorn::variants{}),
+                                  vorn::variant(vorn::mutable_variant_object())};
+  const char* const held[] = {"null", "blob", "array", "object"};
+  for (size_t i = 0; i < std::size(cannot); ++i) {
+    for (const char* wanted : {"int64", "uint64"}) {
+      try {
+        if (std::string(wanted) == "int64")
+          (void)cannot[i].as_int64();
+        else
+          (void)cannot[i].as_uint64();
+        ADD_FAILURE() << held[i];
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), std::string("variant holds a ") + held[i] +
+                                        ", which cannot be read as " + wanted);
+      }
+    }
+  }
+  for (const char* text : {"12x", "", "-", "18446744073709551616", " 1"}) {
+    try {
+      (void)vorn::variant(text).as_uint64();
+      ADD_FAILURE() << text;
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e), std::string("\"") + text + "\" is not a valid uint64");
+    }
+  }
+  EXPECT_EQ(vorn::variant("-12").as_int64(), -12);
+  EXPECT_EQ(vorn::variant(true).as_uint64(), 1u);
+  EXPECT_EQ(vorn::variant(int64_t(-1)).as_uint64(), UINT64_MAX);
+  EXPECT_EQ(vorn::variant(UINT64_MAX).as_int64(), -1);
+}
+
 TEST(Variant, ValuesAndTexts) {
   EXPECT_TRUE(vorn::variant().is_null());
   EXPECT_EQ(vorn::variant(42).as_string(), "42");
@@ -534,6 +595,10 @@ TEST(MovedFrom, ExceptionsAndVariantsAreUsableAgain) {
   e.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "again"));
   ASSERT_EQ(e.get_log().size(), 1u);
   EXPECT_EQ(e.get_log()[0].get_message(), "again");
+  // Started again as a plain exception.
+  EXPECT_EQ(e.code(), 0);
+  EXPECT_EQ(e.name(), "exception");
+  EXPECT_STREQ(e.what(), "unspecified");
   e = taken;
   EXPECT_EQ(e.code(), 7);
   EXPECT_EQ(first_message(e), "first");
@@ -564,6 +629,46 @@ TEST(Variant, BlobFromHexTextAndCopies) {
   vorn::variant c(std::move(a));
   EXPECT_EQ(b, c);
   EXPECT_TRUE(a.is_null());
+}
+
+TEST(LogLevel, EachLevelHasItsNumberAndName) {
+  const std::pair<vorn::log_level::values, const char*> levels[] = {
+      {vorn::log_level::all, "all"},     {vorn::log_level::debug, "debug"},
+      {vorn::log_level::info, "info"},   {vorn::log_level::warn, "warn"},
+      {vorn::log_level::error, "error"}, {vorn::log_level::off, "off"},
+  };
+  for (size_t i = 0; i < std::size(levels); ++i) {
+    const vorn::log_level level(levels[i].first);
+    EXPECT_EQ(level.value(), static_cast<int>(i));
+    EXPECT_EQ(static_cast<int>(level), static_cast<int>(i));
+    EXPECT_STREQ(level.name(), levels[i].second);
+  }
+  EXPECT_STREQ(vorn::log_level().name(), "off");
+  const vorn::log_context none(vorn::log_level::info, nullptr, 3, nullptr);
+  EXPECT_EQ(none.file(), "");
+  EXPECT_EQ(none.method(), "");
+  EXPECT_EQ(none.line(), 3u);
+}
+
+// The recorder is called with the file, line and condition; a null one puts back the default,
+// which writes one line to standard error.
+namespace trip {
+std::string seen;
+void record(const char* file, uint32_t line, const char* expression) {
+  seen = std::string(file) + ":" + std::to_string(line) + ":" + expression;
+}
+}  // namespace trip
+
+TEST(AssertTrip, TheRecorderCanBeReplacedAndPutBack) {
+  const vorn::assert_trip_recorder original = vorn::set_assert_trip_recorder(trip::record);
+  vorn::record_assert_trip("f.cpp", 12, "a == b");
+  EXPECT_EQ(trip::seen, "f.cpp:12:a == b");
+  EXPECT_EQ(vorn::set_assert_trip_recorder(nullptr), &trip::record);
+  testing::internal::CaptureStderr();
+  vorn::record_assert_trip("g.cpp", 7, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "assertion tripped: x at g.cpp:7\n");
+  EXPECT_EQ(trip::seen, "f.cpp:12:a == b");
+  EXPECT_NE(vorn::set_assert_trip_recorder(original), &trip::record);
 }
 
 TEST(LogMessage, FillsPlaceholdersWhenRendered) {

@@ -50,17 +50,20 @@ TEST_F(FileMapping, QueriesTellMissingFilesAndDirectoriesApart) {
   EXPECT_FALSE(vorn::exists(vorn::path(dir / "missing")));
   EXPECT_EQ(vorn::file_size(vorn::path(file)), 64u);
   const std::string missing = (dir / "missing").string();
-  EXPECT_EQ(message([&] { (void)vorn::file_size(vorn::path(missing)); }).rfind(
-                "cannot get the size of \"" + missing + "\": ", 0),
+  EXPECT_EQ(message([&] {
+              (void)vorn::file_size(vorn::path(missing));
+            }).rfind("cannot get the size of \"" + missing + "\": ", 0),
             0u);
-  EXPECT_EQ(message([&] { (void)vorn::file_size(vorn::path(dir)); })
-                .rfind("cannot get the size of \"" + dir.string() + "\": ", 0),
+  EXPECT_EQ(message([&] {
+              (void)vorn::file_size(vorn::path(dir));
+            }).rfind("cannot get the size of \"" + dir.string() + "\": ", 0),
             0u);
   // A name longer than the system takes cannot be looked up at all: that is an error, not a
   // missing file.
   const std::string too_long = (dir / std::string(5000, 'n')).string();
-  EXPECT_EQ(message([&] { (void)vorn::exists(vorn::path(too_long)); })
-                .rfind("cannot tell whether \"" + too_long + "\" exists: ", 0),
+  EXPECT_EQ(message([&] {
+              (void)vorn::exists(vorn::path(too_long));
+            }).rfind("cannot tell whether \"" + too_long + "\" exists: ", 0),
             0u);
   EXPECT_EQ((vorn::path("a") / vorn::path("b")).generic_string(), "a/b");
   EXPECT_TRUE(vorn::path(std::string("x")) == vorn::path("x"));
@@ -89,8 +92,9 @@ TEST_F(FileMapping, RefusesWhatNoMappingCanHonour) {
   const std::string name = file.string();
   EXPECT_EQ(message([&] { vorn::file_mapping(name.c_str(), vorn::write_only); }),
             "cannot map \"" + name + "\": a mapping cannot be write-only");
-  EXPECT_EQ(message([&] { vorn::file_mapping((dir / "missing").c_str(), vorn::read_only); })
-                .rfind("cannot open \"" + (dir / "missing").string() + "\" for mapping: ", 0),
+  EXPECT_EQ(message([&] {
+              vorn::file_mapping((dir / "missing").c_str(), vorn::read_only);
+            }).rfind("cannot open \"" + (dir / "missing").string() + "\" for mapping: ", 0),
             0u);
   vorn::file_mapping mapping(name.c_str(), vorn::read_write);
   EXPECT_EQ(message([&] { vorn::mapped_region(mapping, vorn::read_write, 0, 0); }),

@@ -4,6 +4,7 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
+#include <type_traits>
 #include <vector>
 
 #include <vorn/core/variant.hpp>
@@ -195,6 +196,31 @@ TEST(K1PrivateKey, KeysAreEqualExactlyWhenEveryByteOfTheirSecretsIs) {
   }
   EXPECT_FALSE(k == private_key());
   EXPECT_TRUE(private_key() == private_key::regenerate(vorn::sha256()));
+}
+
+// Copies and moves keep the secret on both sides, never throw, and the moved-from key signs
+// as before.
+TEST(K1PrivateKey, MovedFromKeysKeepTheirSecretAndSign) {
+  static_assert(std::is_nothrow_move_constructible_v<private_key> &&
+                std::is_nothrow_move_assignable_v<private_key> &&
+                std::is_nothrow_copy_constructible_v<private_key> &&
+                std::is_nothrow_move_constructible_v<vorn::ecc::public_key> &&
+                std::is_nothrow_move_assignable_v<vorn::ecc::public_key>);
+  const vorn::sha256 secret = vorn::sha256::hash("moved");
+  const vorn::sha256 digest = vorn::sha256::hash("digest");
+  private_key k = private_key::regenerate(secret);
+  const vorn::ecc::compact_signature sig = k.sign_compact(digest);
+  private_key taken(std::move(k));
+  private_key assigned;
+  assigned = std::move(taken);
+  for (const private_key* p : {&k, &taken, &assigned}) {
+    EXPECT_EQ(p->get_secret(), secret);
+    EXPECT_EQ(p->sign_compact(digest), sig);
+  }
+  vorn::ecc::public_key pub = k.get_public_key();
+  vorn::ecc::public_key pub_taken(std::move(pub));
+  EXPECT_EQ(pub, pub_taken);
+  EXPECT_EQ(vorn::ecc::public_key(sig, digest), pub);
 }
 
 TEST(K1PrivateKey, VariantRoundTripKeepsTheSecret) {
