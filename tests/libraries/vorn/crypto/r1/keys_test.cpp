@@ -74,7 +74,9 @@ TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
       EXPECT_EQ(e.get_log().front().get_format(), "error decoding public key");
       const vorn::variant* reason = e.get_log().front().get_data().find("s");
       ASSERT_NE(reason, nullptr);
-      EXPECT_FALSE(reason->as_string().empty());
+      // OpenSSL's own words for the failure, of its curve routines.
+      EXPECT_NE(reason->as_string().find("elliptic curve routines"), std::string::npos)
+          << reason->as_string();
       EXPECT_EQ(e.get_log().front().get_context().method(), "public_key");
     }
   }
