@@ -389,6 +389,22 @@ void ecc_verify_range_proof_rewind() {
     std::fprintf(stderr, "residue_check: rewind did not open the proof\n");
 }
 
+// --- the secret types -----------------------------------------------------------------------
+
+// A run-time-sized secret wipes its block before freeing it: when destroyed, when moved over
+// and when cleared.
+void core_secret_buffer() {
+  const vorn::sha256 s = random_scalar();
+  watch("secret", s);
+  residue::watched([&] {
+    auto b = std::make_unique<vorn::secret_buffer>(vorn::secret_buffer::from_bytes(s.data(), 32));
+    vorn::secret_buffer other = vorn::secret_buffer::from_bytes(s.data(), 32);
+    other = std::move(*b);
+    b.reset();
+    other.clear();
+  });
+}
+
 // --- the check of the check ----------------------------------------------------------------
 
 // Leaves a copy of its secret in its own frame.
@@ -442,6 +458,7 @@ const check_case cases[] = {
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign", ecc_range_proof_sign},
     {"ecc/verify_range_proof_rewind", ecc_verify_range_proof_rewind},
+    {"core/secret_buffer", core_secret_buffer},
 };
 
 const check_case bites_cases[] = {

@@ -380,6 +380,8 @@ TEST(Variant, TextOfEveryKindOfValue) {
   };
   for (const auto& [v, text] : texts) EXPECT_EQ(v.as_string(), text) << text;
   EXPECT_EQ(vorn::variant(std::string("a\0b", 3)).as_string(), std::string("a\0b", 3));
+  EXPECT_EQ(vorn::variant(static_cast<const char*>(nullptr)).get_string(), "");
+  EXPECT_EQ(vorn::variant(static_cast<char*>(nullptr)).get_string(), "");
   const vorn::variant exact(0.1);
   EXPECT_EQ(std::stod(exact.as_string()), 0.1);
   std::string out;
@@ -675,6 +677,10 @@ TEST(LogMessage, FillsPlaceholdersWhenRendered) {
   vorn::log_message m(VORN_LOG_CONTEXT(warn), "x=${x}, y=${y}, missing=${nope}, open=${",
                       vorn::mutable_variant_object()("x", 1)("y", "two"));
   EXPECT_EQ(m.get_format(), "x=${x}, y=${y}, missing=${nope}, open=${");
+  // An empty name is a placeholder without an argument too, and what follows it is read on.
+  const vorn::log_message empty(VORN_LOG_CONTEXT(warn), "a${}b ${x}}",
+                                vorn::mutable_variant_object()("x", 1));
+  EXPECT_EQ(empty.get_message(), "a${}b 1}");
   EXPECT_EQ(m.get_message(), "x=1, y=two, missing=${nope}, open=${");
   EXPECT_EQ(m.get_context().level(), vorn::log_level::warn);
   EXPECT_EQ(m.get_context().method(), "TestBody");

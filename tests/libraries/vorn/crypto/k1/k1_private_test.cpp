@@ -164,6 +164,13 @@ TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
   EXPECT_EQ(private_key(k).get_secret(), expected);
 
   EXPECT_EQ(private_key::get_secret(nullptr), vorn::sha256());
+  // Short numbers are right-aligned in the 32 bytes.
+  for (const char* small : {"1", "1ff", "ffffffffffffffffffffffffffffff"}) {
+    EC_KEY* short_key = EC_KEY_new_by_curve_name(NID_secp256k1);
+    const vorn::ssl_bignum n(number(small));
+    ASSERT_TRUE(short_key && EC_KEY_set_private_key(short_key, n));
+    EXPECT_EQ(private_key(short_key).get_secret(), bytes_of(n)) << small;
+  }
   expect_failure<vorn::exception>([] { private_key k(openssl_key(NID_secp256k1, false)); },
                                   "get private key failed", "get_secret");
   try {
