@@ -144,12 +144,16 @@ TEST(Log, ASinkSeesTheFormattedLineAndAnEmptySinkRestoresTheDefault) {
   Log::printf(Log::Category::debug, "%s=%u%c", "n", 7u, '\n');
   EXPECT_EQ(seen, "n=7\n");
   EXPECT_EQ(category, Log::Category::debug);
+  for (Log::Category c : {Log::Category::error, Log::Category::metrics, Log::Category::debug}) {
+    Log::printf(c, "x");
+    EXPECT_EQ(category, c);
+  }
   Log::Sink mine = Log::setSink(nullptr);
   ASSERT_TRUE(mine);
   testing::internal::CaptureStderr();
   Log::printf(Log::Category::debug, "back\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "back\n");
-  EXPECT_EQ(seen, "n=7\n");
+  EXPECT_EQ(seen, "x");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <vorn/fixed_real.hpp>
 
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -203,6 +204,14 @@ TEST(FixedRealArithmetic, OverflowThrowsAndLeavesTheOperandAlone) {
     }
     EXPECT_EQ(a, c.a);
   }
+}
+
+// Streams print the text forms.
+TEST(FixedRealText, StreamsPrintTheTextForm) {
+  std::ostringstream os;
+  os << fixed_real("12.034") << ' ' << fixed_real(7) << ' '
+     << vorn::uint128(~uint64_t(0), ~uint64_t(0));
+  EXPECT_EQ(os.str(), "12.034 7. 340282366920938463463374607431768211455");
 }
 
 TEST(FixedRealVariant, TextBothWays) {
