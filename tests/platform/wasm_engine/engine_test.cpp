@@ -115,6 +115,33 @@ TEST(Registry, OneFunctionPerNameAndSignature) {
   EXPECT_EQ(Intrinsics::find("test.registry", nullary), nullptr);
 }
 
+// Growth stops at the memory's limit, also for a memory already past it; a refused growth
+// changes nothing.
+TEST(Memory, GrowsUpToItsLimitAndNoFurther) {
+  const struct {
+    uint64_t pages, max, delta;
+    int64_t result;
+    uint64_t after;
+  } cases[] = {
+      {0, 5, 5, 0, 5},
+      {2, 5, 3, 2, 5},
+      {2, 5, 4, -1, 2},
+      {5, 5, 0, 5, 5},
+      {5, 5, 1, -1, 5},
+      {10, 5, 0, -1, 10},
+      {10, 5, 1, -1, 10},
+      {0, 65536, 65536, 0, 65536},
+      {1, 65536, UINT64_MAX, -1, 1},
+  };
+  for (const auto& c : cases) {
+    Runtime::MemoryInstance m;
+    m.numPages = c.pages;
+    m.maxPages = c.max;
+    EXPECT_EQ(Runtime::growMemory(&m, c.delta), c.result) << c.pages << "+" << c.delta;
+    EXPECT_EQ(Runtime::getMemoryNumPages(&m), c.after);
+  }
+}
+
 // Lines of every length up to and past the sizes a formatter buffers, on the sink a program
 // gets by default.
 TEST(Log, DefaultSinkWritesEachLineWholeToStandardError) {
