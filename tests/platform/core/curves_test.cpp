@@ -15,21 +15,22 @@ namespace {
 
 using vorn::limbs::u256;
 
-std::string hex_of(const u256& x) {
-  const std::array<unsigned char, 32> b = vorn::limbs::to_bytes(x);
+std::string hex_of(const unsigned char* b, size_t n) {
   static const char digits[] = "0123456789ABCDEF";
   std::string s;
-  for (unsigned char c : b) s += {digits[c >> 4], digits[c & 15]};
+  for (size_t i = 0; i < n; ++i) s += {digits[b[i] >> 4], digits[b[i] & 15]};
   return s;
+}
+
+std::string hex_of(const u256& x) {
+  const std::array<unsigned char, 32> b = vorn::limbs::to_bytes(x);
+  return hex_of(b.data(), b.size());
 }
 
 std::string hex_of(const BIGNUM* n) {
   unsigned char b[32];
   BN_bn2binpad(n, b, 32);
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s;
-  for (unsigned char c : b) s += {digits[c >> 4], digits[c & 15]};
-  return s;
+  return hex_of(b, sizeof b);
 }
 
 struct curve {
