@@ -177,7 +177,9 @@ VORN_BENCH_RELATION(limit("k1/get_public_key", 1.10));
 
 VORN_BENCHMARK("k1/sign_compact", sign_compact);
 VORN_BENCHMARK("k1/sign_compact/baseline", sign_compact_baseline);
-VORN_BENCH_RELATION(limit("k1/sign_compact", 2.3));
+// The canonical rule takes about two signings on average; the kept nonce generator adds
+// little to them.
+VORN_BENCH_RELATION(limit("k1/sign_compact", 2.0));
 
 VORN_BENCHMARK("k1/recover", recover);
 VORN_BENCHMARK("k1/recover/baseline", recover_baseline);

@@ -111,7 +111,9 @@ VORN_BENCHMARK("r1/sign_compact/baseline", sign_compact_baseline);
 VORN_BENCH_RELATION(limit("r1/sign_compact", 1.3));
 VORN_BENCHMARK("r1/recover", recover);
 VORN_BENCHMARK("r1/recover/baseline", recover_baseline);
-VORN_BENCH_RELATION(limit("r1/recover", 1.5));
+// A recovery is a verification's double multiplication plus the square root of R's
+// decompression, which the limbs' fixed chain keeps small.
+VORN_BENCH_RELATION(limit("r1/recover", 1.15));
 VORN_BENCHMARK("r1/shared_secret", shared_secret);
 VORN_BENCHMARK("r1/shared_secret/baseline", shared_secret_baseline);
 VORN_BENCH_RELATION(limit("r1/shared_secret", 1.10));

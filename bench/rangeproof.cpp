@@ -1,7 +1,8 @@
 // 64-bit range proofs against the floor for checking their 128 ring members: 128 ECDSA
-// verifications on the current libsecp256k1, each one double multiplication. Signing runs in
+// verifications on the current libsecp256k1, each one double multiplication. The verifier's
+// own double multiplication keeps verifying and rewinding close to that floor. Signing runs in
 // constant time and gives every ring the same steps whatever its digit, twice the chain of a
-// verification, so it is held to twice a verification.
+// verification, each step two fixed-base combs; it is held to a quarter above a verification.
 #include <array>
 #include <cstring>
 #include <string>
@@ -92,6 +93,7 @@ VORN_BENCHMARK("rangeproof/verify_64", verify_64)->Unit(benchmark::kMillisecond)
 VORN_BENCHMARK("rangeproof/verify_64/baseline", verify_64_baseline)->Unit(benchmark::kMillisecond);
 VORN_BENCHMARK("rangeproof/sign_64", sign_64)->Unit(benchmark::kMillisecond);
 VORN_BENCHMARK("rangeproof/rewind_64", rewind_64)->Unit(benchmark::kMillisecond);
-VORN_BENCH_RELATION(limit("rangeproof/verify_64", 1.3));
-VORN_BENCH_RELATION(relate("rangeproof/sign_64", "rangeproof/verify_64", 2.0));
-VORN_BENCH_RELATION(relate("rangeproof/rewind_64", "rangeproof/verify_64", 1.3));
+VORN_BENCH_RELATION(limit("rangeproof/verify_64", 1.1));
+VORN_BENCH_RELATION(relate("rangeproof/sign_64", "rangeproof/verify_64", 1.25));
+VORN_BENCH_RELATION(relate("rangeproof/rewind_64", "rangeproof/verify_64", 1.1));
+VORN_BENCH_RELATION(relate("rangeproof/rewind_64", "rangeproof/verify_64/baseline", 1.15));

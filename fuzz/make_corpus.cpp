@@ -6,9 +6,13 @@
 //
 //   fuzz_make_corpus <corpus directory>
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/decoder.h>
 #include <openssl/ec.h>
 #include <openssl/ecdsa.h>
 #include <openssl/obj_mac.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,7 @@
 
 #include <vorn/core/base58.hpp>
 #include <vorn/crypto/k1.hpp>
+#include <vorn/crypto/key_files.hpp>
 #include <vorn/crypto/r1.hpp>
 #include <vorn/crypto/range_proof.hpp>
 #include <vorn/exception.hpp>
@@ -73,6 +78,7 @@ bytes be64(uint64_t v) {
 vorn::sha256 digest_of(const std::string& s) { return vorn::sha256::hash(s); }
 
 const std::string secp256k1_n = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
+const std::string r1_n = "ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551";
 const std::string k1_generator =
     "0279be667ef9dcbbac55a06295ce870b07029bfcdb2dce28d959f2815b16f81798";
 
@@ -512,7 +518,247 @@ void chain_and_variant_seeds() {
   put("variant_conversions", "finding-k1_key_from_empty_text", bytes{5});
 }
 
+// --- key files --------------------------------------------------------------------------
+
+namespace kf = vorn::crypto::key_files;
+
+bytes of(const vorn::secret_buffer& b) { return of(b.data(), b.size()); }
+bytes of(const std::string& s) { return of(s.data(), s.size()); }
+
+bytes tlv(unsigned char tag, const bytes& content) {
+  bytes out{tag};
+  if (content.size() < 0x80) {
+    out.push_back(static_cast<unsigned char>(content.size()));
+  } else {
+    out.insert(out.end(), {0x81, static_cast<unsigned char>(content.size())});
+  }
+  return cat({out, content});
+}
+
+std::string base64(const bytes& der) {
+  std::string b64(4 * ((der.size() + 2) / 3) + 1, '\0');
+  b64.resize(size_t(
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), der.data(), int(der.size()))));
+  std::string out;
+  for (size_t i = 0; i < b64.size(); i += 64) out += b64.substr(i, 64) + "\n";
+  return out;
+}
+
+std::string pem(const std::string& label, const bytes& der, const std::string& headers = "") {
+  return "-----BEGIN " + label + "-----\n" + headers + base64(der) + "-----END " + label +
+         "-----\n";
+}
+
+// What OpenSSL writes for `key` as `structure` in `type` ("PEM", "DER").
+bytes encoded(EVP_PKEY* key, int selection, const char* type, const char* structure) {
+  vorn::ossl_encoder_ctx ctx(
+      OSSL_ENCODER_CTX_new_for_pkey(key, selection, type, structure, nullptr));
+  unsigned char* data = nullptr;
+  size_t length = 0;
+  OSSL_ENCODER_to_data(ctx, &data, &length);
+  bytes out = of(data, length);
+  OPENSSL_clear_free(data, length);
+  return out;
+}
+
+EVP_PKEY* decoded(const bytes& der) {
+  EVP_PKEY* key = nullptr;
+  vorn::ossl_decoder_ctx ctx(
+      OSSL_DECODER_CTX_new_for_pkey(&key, "DER", nullptr, "EC", 0, nullptr, nullptr));
+  const unsigned char* p = der.data();
+  size_t left = der.size();
+  OSSL_DECODER_from_data(ctx, &p, &left);
+  return key;
+}
+
+const std::string key_file_passphrase = "vorn fuzz passphrase";
+unsigned char fixed_salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+unsigned char fixed_iv[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+
+// `pkcs8` encrypted under the fuzz passphrase with `scheme`, which the signature then owns.
+bytes encrypted_pkcs8(const bytes& pkcs8, X509_ALGOR* scheme, bool as_pem) {
+  const unsigned char* p = pkcs8.data();
+  vorn::pkcs8_priv_key_info info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, long(pkcs8.size())));
+  vorn::x509_sig sig(PKCS8_set0_pbe_ex(key_file_passphrase.data(), int(key_file_passphrase.size()),
+                                       info, scheme, nullptr, nullptr));
+  vorn::bio out(BIO_new(BIO_s_mem()));
+  if (as_pem)
+    PEM_write_bio_PKCS8(out, sig);
+  else
+    i2d_PKCS8_bio(out, sig);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(out.obj, &data);
+  return of(data, size_t(length));
+}
+
+// SEC1 `sec1` in a legacy encrypted PEM block: AES-256-CBC under EVP_BytesToKey (MD5, one
+// round) of the fuzz passphrase and the IV's first 8 bytes, with a fixed IV.
+std::string legacy_encrypted(const bytes& sec1) {
+  unsigned char key[32];
+  EVP_BytesToKey(EVP_aes_256_cbc(), EVP_md5(), fixed_iv,
+                 reinterpret_cast<const unsigned char*>(key_file_passphrase.data()),
+                 int(key_file_passphrase.size()), 1, key, nullptr);
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  bytes out(sec1.size() + 16);
+  int n = 0, tail = 0;
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, fixed_iv);
+  EVP_EncryptUpdate(ctx, out.data(), &n, sec1.data(), int(sec1.size()));
+  EVP_EncryptFinal_ex(ctx, out.data() + n, &tail);
+  EVP_CIPHER_CTX_free(ctx);
+  out.resize(size_t(n + tail));
+  std::string iv_hex = vorn::testing::hex(fixed_iv, 16);
+  for (char& ch : iv_hex) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  return pem("EC PRIVATE KEY", out,
+             "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC," + iv_hex + "\n\n");
+}
+
+// The key of `c` derived from `seed` and the curve's name: its secret and its uncompressed
+// point.
+std::pair<vorn::secret<32>, kf::point_bytes> key_file_key(
+    kf::curve c, const std::string& seed = "key file seed ") {
+  vorn::sha256 secret = digest_of(seed + kf::openssl_group_name(c));
+  secret.data()[0] &= 0x7F;
+  kf::point_bytes point;
+  if (c == kf::curve::k1) {
+    const auto p =
+        vorn::ecc::private_key::regenerate(secret).get_public_key().serialize_ecc_point();
+    std::memcpy(point.data, p.data, 65);
+  } else {
+    const auto p = r1::private_key::regenerate(secret).get_public_key().serialize_ecc_point();
+    std::memcpy(point.data, p.data, 65);
+  }
+  return {vorn::secret<32>::from_bytes(secret.data()), point};
+}
+
+bytes spki(const bytes& algorithm, const bytes& point) {
+  return tlv(0x30, cat({tlv(0x30, algorithm), tlv(0x03, cat({bytes{0}, point}))}));
+}
+bytes sec1_of(const bytes& secret, const bytes& curve_oid, const bytes& point) {
+  bytes body = cat({unhex("020101"), tlv(0x04, secret), tlv(0xA0, curve_oid)});
+  if (!point.empty()) body = cat({body, tlv(0xA1, tlv(0x03, cat({bytes{0}, point})))});
+  return tlv(0x30, body);
+}
+bytes pkcs8_of(const bytes& algorithm, const bytes& key) {
+  return tlv(0x30, cat({unhex("020100"), tlv(0x30, algorithm), tlv(0x04, key)}));
+}
+
+void key_file_seeds() {
+  const std::string t = "key_files";
+  const bytes ec_oid = unhex("06072a8648ce3d0201");
+  const bytes k1_oid = unhex("06052b8104000a"), r1_oid = unhex("06082a8648ce3d030107");
+  for (kf::curve c : {kf::curve::k1, kf::curve::r1}) {
+    const std::string name = kf::openssl_group_name(c);
+    const auto [secret, point] = key_file_key(c);
+    const auto pem_ = kf::encoding::pem, der = kf::encoding::der;
+    const auto sec1 = kf::private_format::sec1;
+    const bytes pkcs8_der = of(kf::write_private(c, secret, point, der));
+    const bytes sec1_der = of(kf::write_private(c, secret, point, der, sec1));
+    put(t, name + "_pkcs8_pem", of(kf::write_private(c, secret, point, pem_)));
+    put(t, name + "_pkcs8_der", pkcs8_der);
+    put(t, name + "_sec1_pem", of(kf::write_private(c, secret, point, pem_, sec1)));
+    put(t, name + "_sec1_der", sec1_der);
+    put(t, name + "_spki_pem", of(kf::write_public(c, point, pem_)));
+    put(t, name + "_spki_der", of(kf::write_public(c, point, der)));
+    // As `openssl ecparam -genkey` writes it: the curve's parameters first.
+    const bytes& curve_oid = c == kf::curve::k1 ? k1_oid : r1_oid;
+    put(t, name + "_sec1_after_parameters",
+        pem("EC PARAMETERS", curve_oid) + pem("EC PRIVATE KEY", sec1_der));
+    const bytes secret_bytes = of(secret.data(), 32), point_bytes = of(point.data, 65);
+    put(t, name + "_sec1_without_point", sec1_of(secret_bytes, curve_oid, {}));
+    // Explicit parameters and a compressed point, as OpenSSL writes them.
+    vorn::evp_pkey key(decoded(pkcs8_der));
+    EVP_PKEY_set_utf8_string_param(key, OSSL_PKEY_PARAM_EC_POINT_CONVERSION_FORMAT, "compressed");
+    put(t, name + "_spki_compressed_der",
+        encoded(key, EVP_PKEY_PUBLIC_KEY, "DER", "SubjectPublicKeyInfo"));
+    EVP_PKEY_set_utf8_string_param(key, OSSL_PKEY_PARAM_EC_ENCODING, "explicit");
+    put(t, name + "_pkcs8_explicit_der", encoded(key, EVP_PKEY_KEYPAIR, "DER", "PrivateKeyInfo"));
+    put(t, name + "_spki_explicit_pem",
+        encoded(key, EVP_PKEY_PUBLIC_KEY, "PEM", "SubjectPublicKeyInfo"));
+    // Encrypted, with derivations cheap enough to fuzz through.
+    put(t, name + "_encrypted_scrypt_pem",
+        encrypted_pkcs8(
+            pkcs8_der, PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), fixed_salt, 16, fixed_iv, 16, 1, 1),
+            true));
+    put(t, name + "_encrypted_pbkdf2_der",
+        encrypted_pkcs8(pkcs8_der,
+                        PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), 1, fixed_salt, 16, fixed_iv,
+                                             NID_hmacWithSHA256, nullptr),
+                        false));
+    put(t, name + "_encrypted_pkcs12_3des_pem",
+        encrypted_pkcs8(
+            pkcs8_der,
+            PKCS5_pbe_set_ex(NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 1, fixed_salt, 8, nullptr),
+            true));
+    put(t, name + "_encrypted_legacy_pem", legacy_encrypted(sec1_der));
+    // Refused: the numbers.
+    const bytes order = unhex(c == kf::curve::k1 ? secp256k1_n : r1_n);
+    put(t, name + "_refused_secret_zero", sec1_of(bytes(32, 0), curve_oid, {}));
+    put(t, name + "_refused_secret_order", sec1_of(order, curve_oid, {}));
+    bytes other_point = point_bytes;
+    other_point[64] ^= 1;
+    put(t, name + "_refused_point_off_curve", spki(cat({ec_oid, curve_oid}), other_point));
+    put(t, name + "_refused_point_at_infinity", spki(cat({ec_oid, curve_oid}), bytes{0}));
+    const kf::point_bytes mismatched = key_file_key(c, "another key file seed ").second;
+    put(t, name + "_refused_mismatched_pair",
+        pkcs8_of(cat({ec_oid, curve_oid}),
+                 sec1_of(secret_bytes, curve_oid, of(mismatched.data, 65))));
+    put(t, name + "_refused_trailing_byte", cat({pkcs8_der, bytes{0}}));
+    put(t, name + "_refused_cut_off", bytes(pkcs8_der.begin(), pkcs8_der.end() - 1));
+  }
+  const auto [secret, point] = key_file_key(kf::curve::k1);
+  const bytes pkcs8_der = of(kf::write_private(kf::curve::k1, secret, point, kf::encoding::der));
+  // Refused: costs over the bounds, keys of other kinds, files of other kinds.
+  put(t, "refused_pbkdf2_iterations",
+      encrypted_pkcs8(pkcs8_der,
+                      PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), 100001, fixed_salt, 16, fixed_iv,
+                                           NID_hmacWithSHA256, nullptr),
+                      true));
+  put(t, "refused_scrypt_memory",
+      encrypted_pkcs8(
+          pkcs8_der,
+          PKCS5_pbe2_set_scrypt(EVP_aes_256_cbc(), fixed_salt, 16, fixed_iv, 16384, 9, 1), false));
+  put(t, "refused_secp384r1",
+      pkcs8_of(unhex("06072a8648ce3d020106052b81040022"),
+               sec1_of(bytes(48, 7), unhex("06052b81040022"), {})));
+  put(t, "refused_rsa", pkcs8_of(unhex("06092a864886f70d0101010500"), unhex("3003020100")));
+  put(t, "refused_certificate", pem("CERTIFICATE", unhex("3003020100")));
+  put(t, "refused_two_keys",
+      cat({of(kf::write_public(kf::curve::k1, point, kf::encoding::pem)),
+           of(kf::write_public(kf::curve::k1, point, kf::encoding::pem))}));
+  put(t, "refused_text", std::string("not a key file\n"));
+  put(t, "refused_empty", bytes{});
+}
+
 }  // namespace
+
+// --- the vorn tool ----------------------------------------------------------------------
+
+void vorn_tool_seeds() {
+  const auto key = vorn::ecc::private_key::regenerate(digest_of("tool signature key"));
+  const auto compact = key.sign_compact(digest_of("tool signature"));
+  const std::string compact_hex = vorn::testing::hex(compact.data, sizeof compact.data);
+  // The DER of the same r and s, so that the seeds are the same on every run.
+  ECDSA_SIG* sig = ECDSA_SIG_new();
+  ECDSA_SIG_set0(sig, BN_bin2bn(compact.data + 1, 32, nullptr),
+                 BN_bin2bn(compact.data + 33, 32, nullptr));
+  unsigned char der_bytes[80];
+  unsigned char* end = der_bytes;
+  const size_t der_len = static_cast<size_t>(i2d_ECDSA_SIG(sig, &end));
+  ECDSA_SIG_free(sig);
+  const std::string der_hex = vorn::testing::hex(der_bytes, der_len);
+  put("vorn_signature_file", "compact_binary", cat({bytes{1}, of(compact)}));
+  put("vorn_signature_file", "compact_hex_file",
+      cat({bytes{1}, of(compact_hex.data(), 130), bytes{'\n'}}));
+  put("vorn_signature_file", "compact_option", cat({bytes{0}, of(compact_hex.data(), 130)}));
+  put("vorn_signature_file", "der_binary", cat({bytes{1}, of(der_bytes, der_len)}));
+  put("vorn_signature_file", "der_hex_file",
+      cat({bytes{1}, bytes{' '}, of(der_hex.data(), der_hex.size()), bytes{'\r', '\n'}}));
+  put("vorn_signature_file", "der_trailing_byte",
+      cat({bytes{1}, of(der_bytes, der_len), bytes{0}}));
+  put("vorn_signature_file", "odd_hex", cat({bytes{0}, of(compact_hex.data(), 129)}));
+  put("vorn_signature_file", "empty_file", bytes{1});
+  put("vorn_signature_file", "blank_file", bytes{1, ' ', '\n'});
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -528,5 +774,7 @@ int main(int argc, char** argv) {
   number_seeds();
   wasm_seeds();
   chain_and_variant_seeds();
+  key_file_seeds();
+  vorn_tool_seeds();
   return 0;
 }

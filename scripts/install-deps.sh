@@ -13,6 +13,8 @@ packages=(
   valgrind clang-format
   libcli11-dev nlohmann-json3-dev help2man
   doxygen
+  # The tool's tests: man renders its page, xxd writes binary signatures.
+  man-db groff-base xxd
   clang
   python3 python3-dev pybind11-dev python3-pytest python3-ecdsa python3-cryptography
 )

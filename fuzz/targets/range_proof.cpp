@@ -8,19 +8,26 @@
 //                     commitment field is replaced by the commitment to the value
 //
 // The checks: `range_get_info` accepts only proofs whose header and length fit the layout of
-// docs/range_proof.md, and reports that header; a proof that verifies has the range that
-// `range_get_info` states, verifies for no other commitment, and verifies the same with a
-// context of its own; a proof that rewinds verifies, and opens to a blind and a value that
-// make the commitment. A signed proof states what was asked and rewinds to what went in.
+// docs/range_proof.md, and reports that header; a proof verifies exactly when a second
+// verifier says so, written here from that document on the current libsecp256k1's own
+// calls (its tweak multiplication and addition, not the layer's double multiplication); a
+// proof that verifies has the range that `range_get_info` states, verifies for no other
+// commitment, and verifies the same with a context of its own; a proof that rewinds
+// verifies, and opens to a blind and a value that make the commitment. A signed proof states
+// what was asked and rewinds to what went in.
 //
 // The custom mutator changes a well-formed proof inside its structure, with its length kept
 // consistent: the header (the length recomputed), a parity bit, an X coordinate, e0, one s,
 // the commitment or the nonce, so that inputs get past the parser to the ring checks.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <openssl/sha.h>
+#include <secp256k1.h>
 
 #include <secp256k1_legacy/commitment.hpp>
 #include <vorn/crypto/range_proof.hpp>
@@ -93,6 +100,168 @@ const secp256k1_legacy::secp256k1_context_t* own_context() {
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The second verifier: every rule of the format document's list of refusals, on public keys
+// of the current library, with the point at infinity as a flag.
+namespace reference {
+
+using bytes32 = std::array<unsigned char, 32>;
+
+const secp256k1_context* ctx() {
+  static secp256k1_context* const c = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+  return c;
+}
+
+struct point {
+  secp256k1_pubkey pk{};
+  bool inf = true;
+};
+
+point add(const point& a, const point& b) {
+  if (a.inf) return b;
+  if (b.inf) return a;
+  point r;
+  const secp256k1_pubkey* ins[2] = {&a.pk, &b.pk};
+  r.inf = !secp256k1_ec_pubkey_combine(ctx(), &r.pk, ins, 2);  // fails only at infinity
+  return r;
+}
+point negate(point a) {
+  FUZZ_CHECK(a.inf || secp256k1_ec_pubkey_negate(ctx(), &a.pk));
+  return a;
+}
+// k·P for k in [1, n).
+point mul(point a, const bytes32& k) {
+  if (!a.inf) a.inf = !secp256k1_ec_pubkey_tweak_mul(ctx(), &a.pk, k.data());
+  return a;
+}
+// k·G; infinity for k = 0.
+point mul_g(const unsigned char* k) {
+  point r;
+  r.inf = !secp256k1_ec_pubkey_create(ctx(), &r.pk, k);
+  return r;
+}
+bool lift(const unsigned char* x, int odd, point& out) {
+  unsigned char ser[33];
+  ser[0] = static_cast<unsigned char>(0x02 | odd);
+  std::memcpy(ser + 1, x, 32);
+  out.inf = !secp256k1_ec_pubkey_parse(ctx(), &out.pk, ser, 33);
+  return !out.inf;
+}
+std::array<unsigned char, 33> ser(const point& p) {
+  std::array<unsigned char, 33> out{};
+  size_t len = 33;
+  if (!p.inf)
+    secp256k1_ec_pubkey_serialize(ctx(), out.data(), &len, &p.pk, SECP256K1_EC_COMPRESSED);
+  return out;
+}
+
+const unsigned char order[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xBA, 0xAE, 0xDC, 0xE6, 0xAF, 0x48,
+                                 0xA0, 0x3B, 0xBF, 0xD2, 0x5E, 0x8C, 0xD0, 0x36, 0x41, 0x41};
+bool below_order(const unsigned char* x) { return std::memcmp(x, order, 32) < 0; }
+bool is_zero(const unsigned char* x) {
+  return std::all_of(x, x + 32, [](unsigned char c) { return c == 0; });
+}
+bytes32 scalar_of(uint64_t v) {
+  bytes32 b{};
+  for (int i = 0; i < 8; ++i) b[31 - i] = static_cast<unsigned char>(v >> (8 * i));
+  return b;
+}
+// a·k mod n for a non-zero a below n and a small non-zero k: never zero, since n is prime.
+bytes32 times(bytes32 a, uint64_t k) {
+  FUZZ_CHECK(secp256k1_ec_seckey_tweak_mul(ctx(), a.data(), scalar_of(k).data()));
+  return a;
+}
+
+// H: the first X = SHA-256(text || counter) that lies on the curve, with an even Y.
+const point& h() {
+  static const point g = [] {
+    const std::string text = "vorn Pedersen commitment generator H";
+    for (int counter = 0; counter < 256; ++counter) {
+      const std::string in = text + static_cast<char>(counter);
+      unsigned char x[32];
+      SHA256(reinterpret_cast<const unsigned char*>(in.data()), in.size(), x);
+      point p;
+      if (lift(x, 0, p)) return p;
+    }
+    return point{};
+  }();
+  return g;
+}
+
+void put32(std::string& s, uint32_t v) {
+  for (int i = 3; i >= 0; --i) s += static_cast<char>(v >> (8 * i));
+}
+// SHA-256 of the bytes; false (a refusal) when read as a number it is 0 or not below n.
+bool challenge(const std::string& in, bytes32& e) {
+  SHA256(reinterpret_cast<const unsigned char*>(in.data()), in.size(), e.data());
+  return below_order(e.data()) && !is_zero(e.data());
+}
+
+bool verify(const unsigned char* commit, const unsigned char* proof, size_t size) {
+  // The commitment: prefix 0x08 or 0x09, then an X of the curve.
+  point c;
+  if ((commit[0] & 0xFE) != 0x08 || !lift(commit + 1, commit[0] & 1, c)) return false;
+  // Header, range and length.
+  const shape s = shape_of(proof, size);
+  if (!s.ok || s.total != size) return false;
+  const int digits = s.rings - 1;
+  if (digits % 8 && (proof[header_size + digits / 8] >> (digits % 8))) return false;
+  std::vector<point> ci(static_cast<size_t>(s.rings));
+  for (int i = 0; i < digits; ++i)
+    if (!lift(proof + s.x_off + 32 * i, (proof[header_size + i / 8] >> (i % 8)) & 1, ci[i]))
+      return false;
+  for (int k = 0; k < s.members; ++k)
+    if (!below_order(proof + s.s_off + 32 * k)) return false;
+  // The implied last digit commitment, C - min·H - Σ C_i.
+  point last = c;
+  if (s.min) last = add(last, negate(mul(h(), scalar_of(s.min))));
+  for (int i = 0; i < digits; ++i) last = add(last, negate(ci[i]));
+  ci[static_cast<size_t>(digits)] = last;
+  // The statement, then each ring from its start.
+  std::string statement = "vorn/rangeproof/statement";
+  statement.append(reinterpret_cast<const char*>(commit), 33);
+  statement.append(reinterpret_cast<const char*>(proof), s.e0_off);
+  unsigned char mh[32];
+  SHA256(reinterpret_cast<const unsigned char*>(statement.data()), statement.size(), mh);
+  const std::string m(reinterpret_cast<const char*>(mh), 32);
+  const std::string e0(reinterpret_cast<const char*>(proof + s.e0_off), 32);
+  std::string closing = std::string(1, '\0') + m;
+  bytes32 scale = scalar_of(1);  // 10^e·4^i
+  for (int i = 0; i < s.exp; ++i) scale = times(scale, 10);
+  const unsigned char* sv = proof + s.s_off;
+  for (int i = 0; i < s.rings; ++i) {
+    const int size_i = s.mantissa == 0 ? 1 : (2 * i + 1 == s.mantissa ? 2 : 4);
+    std::string start = std::string(1, '\1') + m + e0;
+    put32(start, static_cast<uint32_t>(i));
+    put32(start, 0);
+    bytes32 e;
+    if (!challenge(start, e)) return false;
+    std::array<unsigned char, 33> r{};
+    for (int j = 0; j < size_i; ++j, sv += 32) {
+      // P = C_i - j·M_i·H, then R = s·G - e·P.
+      point p = ci[static_cast<size_t>(i)];
+      if (j > 0) {
+        p = add(p, negate(mul(h(), times(scale, static_cast<uint64_t>(j)))));
+      }
+      r = ser(add(mul_g(sv), negate(mul(p, e))));
+      if (j + 1 < size_i) {
+        std::string step = std::string(1, '\2') + m;
+        step.append(reinterpret_cast<const char*>(r.data()), 33);
+        put32(step, static_cast<uint32_t>(i));
+        put32(step, static_cast<uint32_t>(j + 1));
+        if (!challenge(step, e)) return false;
+      }
+    }
+    closing.append(reinterpret_cast<const char*>(r.data()), 33);
+    scale = times(scale, 4);
+  }
+  unsigned char check[32];
+  SHA256(reinterpret_cast<const unsigned char*>(closing.data()), closing.size(), check);
+  return std::memcmp(check, e0.data(), 32) == 0;
+}
+
+}  // namespace reference
+
 void check_proof(const ecc::commitment_type& commit, const ecc::blind_factor_type& nonce,
                  const std::vector<char>& proof) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(proof.data());
@@ -117,6 +286,10 @@ void check_proof(const ecc::commitment_type& commit, const ecc::blind_factor_typ
                               own_context(), &min2, &max2, reinterpret_cast<const unsigned char*>(commit.data),
                               bytes, static_cast<int>(proof.size())) == 1),
              "two contexts disagree");
+  FUZZ_CHECK(verified == reference::verify(reinterpret_cast<const unsigned char*>(commit.data), bytes,
+                                           proof.size()),
+             verified ? "verified a proof that the second verifier refuses"
+                      : "refused a proof that the second verifier accepts");
   if (verified) {
     FUZZ_CHECK(info_ok, "a proof that verifies is refused by info");
     FUZZ_CHECK(min == info.min_value && max == info.max_value, "verify and info state different ranges");

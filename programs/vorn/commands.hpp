@@ -1,7 +1,8 @@
 #pragma once
 // The commands of the `vorn` tool. Each has a function that adds its options and one that
-// runs it and returns the exit status; main.cpp lists them all in one table.
-#include "cli.hpp"
+// runs it and returns the exit status; app.cpp lists them all in one table.
+#include "context.hpp"
+#include "options.hpp"
 
 namespace vorn_cli {
 
@@ -20,11 +21,6 @@ struct command_group {
   const char* name;
   const char* summary;
 };
-
-// Shared options.
-void add_curve_option(CLI::App& app, args& a);
-void add_secret_file_option(CLI::App& app, args& a);
-void add_out_option(CLI::App& app, args& a, const char* what);
 
 #define VORN_CLI_COMMAND(id)                 \
   void id##_options(CLI::App& app, args& a); \

@@ -1,15 +1,15 @@
 // The formats around keys and amounts: amount, name, hash, base58.
 #include <cctype>
 #include <cstdio>
-#include <iostream>
-
-#include <openssl/evp.h>
 
 #include <velqa/chain/name.hpp>
 #include <vorn/core/base58.hpp>
 #include <vorn/fixed_real.hpp>
 
 #include "commands.hpp"
+#include "io.hpp"
+#include "messages.hpp"
+#include "readers.hpp"
 
 namespace vorn_cli {
 
@@ -72,43 +72,50 @@ std::string name_fault(const std::string& text) {
 constexpr size_t base58_max_bytes = 64 * 1024;
 constexpr size_t base58_max_text = 88 * 1024;
 
-// At most `limit` bytes of a file or standard input; refuses more, naming the limit.
-std::string read_limited(const std::string& input, const std::string& path, size_t limit,
-                         const char* limit_text) {
-  std::string data;
-  read_stream(input, path, [&](const char* p, size_t n) {
-    if (data.size() + n > limit)
-      throw input_error(input, std::string("more than ") + limit_text +
-                                   ", the most base58 takes (it is quadratic in the length)");
-    data.append(p, n);
-  });
-  return data;
+std::string quadratic(const char* limit_text) {
+  return std::string("more than ") + limit_text +
+         ", the most base58 takes (it is quadratic in the length)";
 }
+
+constexpr const char* amount_operators[] = {"+", "-", "*", "/", "x"};
+
+// The digests `vorn hash` computes, each on the core's incremental encoder.
+struct hash_algorithm {
+  const char* name;
+  const char* openssl;  // the core encoder's name for it
+  size_t size;
+};
+constexpr hash_algorithm hash_algorithms[] = {
+    {"sha256", "SHA256", 32}, {"sha512", "SHA512", 64}, {"ripemd160", "RIPEMD160", 20}};
+constexpr const char* hash_names[] = {"sha256", "sha512", "ripemd160"};
 
 }  // namespace
 
 void amount_options(CLI::App& app, args& a) {
-  app.add_option("A", a.a, "The first operand")->required();
-  app.add_option("OP", a.op, "+, -, * or / ('*' quoted for the shell, or x)")->required();
-  app.add_option("B", a.b, "The second operand")->required();
+  app.add_option("A", a.left_operand, "The first operand")->required();
+  takes_one_of(
+      app.add_option("OP", a.operator_text, "+, -, * or / ('*' quoted for the shell, or x)"),
+      amount_operators)
+      ->required();
+  app.add_option("B", a.right_operand, "The second operand")->required();
 }
 
 int amount(context& ctx, const args& a) {
-  const fixed_real x = parse_real("A", a.a), y = parse_real("B", a.b);
+  const fixed_real x = parse_real("A", a.left_operand), y = parse_real("B", a.right_operand);
   fixed_real r;
-  if (a.op == "+") {
+  if (a.operator_text == "+") {
     r = x + y;
     if (r < x) throw input_error("A + B", overflow);
-  } else if (a.op == "-") {
+  } else if (a.operator_text == "-") {
     if (y > x) throw input_error("A - B", "below zero; fixed-point reals have no sign");
     r = x - y;
-  } else if (a.op == "*" || a.op == "x") {
+  } else if (a.operator_text == "*" || a.operator_text == "x") {
     try {
       r = x * y;
     } catch (const std::exception&) {
       throw input_error("A * B", overflow);
     }
-  } else if (a.op == "/") {
+  } else if (a.operator_text == "/") {
     if (y == fixed_real(0)) throw input_error("B", "division by zero");
     try {
       r = x / y;
@@ -124,68 +131,63 @@ int amount(context& ctx, const args& a) {
 }
 
 void name_options(CLI::App& app, args& a) {
-  app.add_option("TEXT", a.text, "A name (\"velqa.token\") or a value (0x and 16 hex digits)")
+  app.add_option("TEXT", a.name_or_value,
+                 "A name (\"velqa.token\") or a value (0x and 16 hex digits)")
       ->required();
 }
 
 int name(context& ctx, const args& a) {
-  if (is_name_value(a.text)) {
-    const uint64_t value = std::stoull(a.text.substr(2), nullptr, 16);
+  if (is_name_value(a.name_or_value)) {
+    const uint64_t value = std::stoull(a.name_or_value.substr(2), nullptr, 16);
     const std::string text = velqa::chain::name_to_string(value);
     ctx.emit(json{{"name", text}, {"value", name_value_text(value)}}, text + "\n");
     return status_ok;
   }
-  if (!velqa::chain::is_valid_name(a.text)) throw input_error("TEXT", name_fault(a.text));
-  const uint64_t value = velqa::chain::string_to_name(a.text);
-  ctx.emit(json{{"name", a.text}, {"value", name_value_text(value)}},
+  if (!velqa::chain::is_valid_name(a.name_or_value))
+    throw input_error("TEXT", name_fault(a.name_or_value));
+  const uint64_t value = velqa::chain::string_to_name(a.name_or_value);
+  ctx.emit(json{{"name", a.name_or_value}, {"value", name_value_text(value)}},
            name_value_text(value) + "\n");
   return status_ok;
 }
 
 void hash_options(CLI::App& app, args& a) {
-  app.add_option("ALGORITHM", a.algorithm, "sha256, sha512 or ripemd160")->required();
-  app.add_option("FILE", a.input, "The file to hash (default '-': standard input)");
+  takes_one_of(app.add_option("ALGORITHM", a.algorithm, "sha256, sha512 or ripemd160"), hash_names)
+      ->required();
+  takes_file(
+      app.add_option("FILE", a.input_file, "The file to hash (default '-': standard input)"));
 }
 
 int hash(context& ctx, const args& a) {
-  const char* evp = a.algorithm == "sha256"      ? "SHA256"
-                    : a.algorithm == "sha512"    ? "SHA512"
-                    : a.algorithm == "ripemd160" ? "RIPEMD160"
-                                                 : nullptr;
-  if (!evp) throw input_error("ALGORITHM", "must be sha256, sha512 or ripemd160");
+  const hash_algorithm* algorithm = nullptr;
+  for (const hash_algorithm& h : hash_algorithms)
+    if (a.algorithm == h.name) algorithm = &h;
+  if (!algorithm) throw input_error("ALGORITHM", "must be " + listed(hash_names));
   // Hashed in chunks, so that a file of any size fits.
-  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, evp, nullptr),
-                                                     &EVP_MD_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_md(EVP_MD_CTX_new(),
-                                                                 &EVP_MD_CTX_free);
-  if (!md || !ctx_md || EVP_DigestInit_ex(ctx_md.get(), md.get(), nullptr) != 1)
-    throw std::runtime_error(std::string("OpenSSL has no ") + evp);
-  read_stream("FILE", a.input, [&](const char* p, size_t n) {
-    if (EVP_DigestUpdate(ctx_md.get(), p, n) != 1) throw std::runtime_error("hashing failed");
-  });
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(ctx_md.get(), out, &size) != 1) throw std::runtime_error("hashing failed");
-  const std::string text = hex(out, size);
+  vorn::detail::evp_encoder encoder(algorithm->openssl);
+  read_stream("FILE", a.input_file,
+              [&](const char* p, size_t n) { encoder.write(p, uint32_t(n)); });
+  char digest[64];
+  encoder.finish(digest);
+  const std::string text = hex(digest, algorithm->size);
   ctx.emit(json{{"algorithm", a.algorithm}, {"digest", text}}, text + "\n");
   return status_ok;
 }
 
 void base58_encode_options(CLI::App& app, args& a) {
-  app.add_option("FILE", a.input, "The bytes to encode (default '-': standard input)");
-  a.hex_option =
-      app.add_option("--hex", a.hex, "Encode these bytes, given in hex, instead")->type_name("HEX");
+  takes_file(
+      app.add_option("FILE", a.input_file, "The bytes to encode (default '-': standard input)"));
+  a.hex_option = app.add_option("--hex", a.hex_bytes, "Encode these bytes, given in hex, instead")
+                     ->type_name("HEX");
 }
 
 int base58_encode(context& ctx, const args& a) {
   std::string bytes;
   if (a.hex_option && a.hex_option->count() > 0) {
-    if (a.hex.size() / 2 > base58_max_bytes)
-      throw input_error("--hex",
-                        "more than 64 KiB, the most base58 takes (it is quadratic in the length)");
-    bytes = parse_hex("--hex", a.hex);
+    if (a.hex_bytes.size() / 2 > base58_max_bytes) throw input_error("--hex", quadratic("64 KiB"));
+    bytes = parse_hex("--hex", a.hex_bytes);
   } else {
-    bytes = read_limited("FILE", a.input, base58_max_bytes, "64 KiB");
+    bytes = read_file("FILE", a.input_file, base58_max_bytes, quadratic("64 KiB"));
   }
   const std::string text = vorn::to_base58(bytes.data(), bytes.size());
   ctx.emit(json{{"base58", text}}, text + "\n");
@@ -193,21 +195,19 @@ int base58_encode(context& ctx, const args& a) {
 }
 
 void base58_decode_options(CLI::App& app, args& a) {
-  app.add_option("TEXT", a.text, "The base58 text (default: read from standard input)");
+  app.add_option("TEXT", a.base58_text, "The base58 text (default: read from standard input)");
   app.add_flag("--raw", a.raw, "Write the bytes themselves instead of hex");
 }
 
 int base58_decode(context& ctx, const args& a) {
-  const std::string input = a.text.empty() ? "standard input" : "TEXT";
-  std::string text = a.text;
+  const std::string input = a.base58_text.empty() ? "standard input" : "TEXT";
+  std::string text = a.base58_text;
   if (text.empty()) {
-    text = read_limited(input, "-", base58_max_text + 64, "88 KiB");
+    text = read_file(input, "-", base58_max_text + 64, quadratic("88 KiB"));
     size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
     text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
   }
-  if (text.size() > base58_max_text)
-    throw input_error(
-        input, "more than 88 KiB of text, the most base58 takes (it is quadratic in the length)");
+  if (text.size() > base58_max_text) throw input_error(input, quadratic("88 KiB of text"));
   std::vector<char> bytes;
   try {
     bytes = vorn::from_base58(text);
@@ -215,8 +215,7 @@ int base58_decode(context& ctx, const args& a) {
     throw input_error(input, library_message(e));
   }
   if (a.raw && !ctx.json_output) {
-    write_output("standard output", "-", std::string_view(bytes.data(), bytes.size()), false,
-                 false);
+    write_stdout(std::string_view(bytes.data(), bytes.size()));
   } else {
     const std::string h = hex(bytes.data(), bytes.size());
     ctx.emit(json{{"hex", h}, {"length", bytes.size()}}, h + "\n");

@@ -1,105 +1,83 @@
 // Keys, signatures and shared secrets on both curves, each command written once over the
 // curve's key types: key new, public, seed, child, export, import; sign, recover, verify,
 // shared.
+#include <unistd.h>
+
 #include <cstring>
 
 #include "commands.hpp"
-#include "key_files.hpp"
+#include "curves.hpp"
+#include "io.hpp"
+#include "key_file_io.hpp"
+#include "messages.hpp"
+#include "readers.hpp"
+#include "signatures.hpp"
 
 namespace vorn_cli {
 
 namespace {
 
+constexpr const char* key_public_formats[] = {"text", "hex", "hex65", "pem", "der"};
+constexpr const char* file_encodings[] = {"pem", "der"};
+constexpr const char* import_formats[] = {"pem", "der", "text"};
+constexpr const char* private_formats[] = {"pkcs8", "sec1"};
+
+// ---- digests and signatures as given ------------------------------------------------------
+
 // Where a command's digest comes from: given in hex, or the SHA-256 of a file.
 void add_digest_options(CLI::App& app, args& a) {
   auto* d = app.add_option("--digest", a.digest, "The 32-byte digest, as 64 hex digits")
                 ->type_name("HEX");
-  auto* f =
-      app.add_option("--file", a.file, "Use the SHA-256 of the file's bytes ('-': standard input)")
-          ->type_name("PATH");
+  auto* f = takes_file(app.add_option("--file", a.digest_file,
+                                      "Use the SHA-256 of the file's bytes ('-': standard input)"))
+                ->type_name("PATH");
   d->excludes(f);
 }
 
 vorn::sha256 digest_of(const args& a, bool stdin_taken) {
   if (!a.digest.empty()) return parse_digest("--digest", a.digest);
-  if (a.file.empty()) throw input_error("--digest", "give --digest HEX or --file PATH");
-  if (a.file == "-" && stdin_taken)
+  if (a.digest_file.empty()) throw input_error("--digest", "give --digest HEX or --file PATH");
+  if (a.digest_file == "-" && stdin_taken)
     throw input_error("--file",
                       "standard input carries the private key; put the key in "
                       "--secret-file to hash standard input");
-  return sha256_of_file("--file", a.file);
+  return sha256_of_file("--file", a.digest_file);
 }
 
-template <typename C>
-std::string point65(const typename C::public_key& k) {
-  const auto p = k.serialize_ecc_point();
-  return std::string(p.data, sizeof p.data);
+void add_signature_options(CLI::App& app, args& a, const char* what) {
+  auto* s = app.add_option("--signature", a.signature, what)->type_name("HEX");
+  auto* f = takes_file(app.add_option("--signature-file", a.signature_file,
+                                      "Read the signature from PATH: DER or compact (65 bytes), "
+                                      "in binary or hex ('-': standard input)"))
+                ->type_name("PATH");
+  s->excludes(f);
 }
 
-template <typename C>
-std::string point33(const typename C::public_key& k) {
-  const auto p = k.serialize();
-  return std::string(p.data, sizeof p.data);
-}
-
-// A secret text, wiped when it goes away.
-struct secret_text {
-  std::string text;
-  ~secret_text() { wipe(text); }
-};
-
-template <typename C>
-std::string secret_hex(const typename C::private_key& k) {
-  vorn::sha256 s = k.get_secret();
-  std::string h = hex(s.data(), s.data_size());
-  vorn::secure_wipe(s.data(), s.data_size());
-  return h;
-}
-
-// Prints a private key as a key file: the secret on line 1, the public key on line 2.
-template <typename C>
-int emit_key_file(context& ctx, const args& a, const typename C::private_key& k) {
-  const std::string pub = k.get_public_key().to_base58();
-  const secret_text priv{secret_hex<C>(k)};
-  emit_secret(ctx, {{"curve", C::name}, {"private", priv.text}, {"public", pub}},
-              {priv.text, "\n", pub, "\n"}, a.out, a.force);
-  return status_ok;
-}
-
-template <typename C>
-typename C::private_key read_private(context& ctx, const args& a) {
-  secret_source::line s = ctx.secrets(a.secret_file).next("private key");
-  return private_key_of<C>(s.value, s.where);
+// The signature of --signature or --signature-file, and the option it came from.
+std::pair<signature_bytes, std::string> signature_of(const args& a) {
+  if (!a.signature_file.empty())
+    return {read_signature("--signature-file",
+                           read_file("--signature-file", a.signature_file, max_input), true),
+            "--signature-file"};
+  if (a.signature.empty())
+    throw input_error("--signature", "give --signature HEX or --signature-file PATH");
+  return {read_signature("--signature", a.signature, false), "--signature"};
 }
 
 // Why a compact signature recovers no key, in the user's words.
 std::string recovery_failure(const std::exception& e) {
-  std::string m = library_message(e);
+  const std::string m = library_message(e);
   if (m.find("is_canonical") != std::string::npos)
     return "the signature is not canonical (r and s must lie in [2^247, 2^255))";
   if (m.find("high s-value") != std::string::npos) return "s is above half the group order";
   return "no public key recovers from this signature and digest";
 }
 
-// A compact signature read from hex: 65 bytes with a header in 27..34.
-vorn::ecc::compact_signature parse_compact(const std::string& bytes) {
-  if (bytes.size() != 65)
-    throw input_error("--signature", "a compact signature is 65 bytes (130 hex digits), got " +
-                                         std::to_string(bytes.size()) + " bytes");
-  const auto header = static_cast<unsigned char>(bytes[0]);
-  if (header < 27 || header > 34)
-    throw input_error("--signature", "header byte " + std::to_string(header) +
-                                         " is not that of a compact signature (27 to 34)");
-  vorn::ecc::compact_signature c;
-  std::memcpy(c.data, bytes.data(), 65);
-  return c;
-}
-
 // The DER signature of a digest. K1 signs compactly and canonically (s is low); its r and s
 // are re-encoded. R1's DER signature may have a high s unless `low` asks for n - s.
 std::string der_sign(const k1_curve::private_key& k, const vorn::sha256& digest, bool) {
   const auto c = k.sign_compact(digest);
-  return key_files::der_signature(c.data + 1, c.data + 33);
+  return der_signature(c.data + 1, c.data + 33);
 }
 std::string der_sign(const r1_curve::private_key& k, const vorn::sha256& digest, bool low) {
   const vorn::crypto::r1::der_signature sig = k.sign(digest);
@@ -108,50 +86,47 @@ std::string der_sign(const r1_curve::private_key& k, const vorn::sha256& digest,
   if (static_cast<unsigned char>(sig[0]) == 0x30 && static_cast<unsigned char>(sig[1]) < 0x80)
     length = std::min<size_t>(sig.size(), 2 + static_cast<unsigned char>(sig[1]));
   const std::string der(sig.data, length);
-  return low ? key_files::low_s(der, r1_curve::order) : der;
+  return low ? low_s(der, r1_curve::order_bytes) : der;
 }
 
 bool der_verify(k1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
-  return key_files::verify_der("--signature", k1_curve::openssl_group, point65<k1_curve>(key),
-                               digest, der);
+  return verify_der(k1_curve::openssl_group, point_of<k1_curve>(key), digest, der);
 }
 bool der_verify(r1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
-  // Strictness and length are checked by the same reader as K1's; the library verifies.
-  (void)key_files::verify_der("--signature", r1_curve::openssl_group, point65<r1_curve>(key),
-                              digest, der);
   vorn::crypto::r1::der_signature sig;
   if (der.size() > sig.size()) return false;
   std::memcpy(sig.data, der.data(), der.size());
   return key.verify(digest, sig);
 }
 
-const char* const key_public_formats = "text, hex, hex65, pem or der";
+// ---- private keys as the tool prints them -------------------------------------------------
+
+template <typename C>
+typename C::private_key read_private(context& ctx, const args& a) {
+  const secret_source::line s = ctx.secrets(a.secret_file).next("private key");
+  return private_key_of<C>(s.value, s.where);
+}
+
+// Prints a private key as a key file: the secret on line 1, the public key on line 2.
+template <typename C>
+int emit_key_file(context& ctx, const args& a, const typename C::private_key& k) {
+  const std::string pub = k.get_public_key().to_base58();
+  const vorn::secret_buffer secret = secret_hex(secret_of(k));
+  ctx.emit_result({{"curve", C::name}, {"private", text_of(secret), true}, {"public", pub}},
+                  {text_of(secret), "\n", pub, "\n"}, a.out, a.force, true);
+  return status_ok;
+}
+
+const char* const private_key_out =
+    "Write the key file to FILE (mode 600) instead of standard output";
 
 }  // namespace
-
-// ---- shared options ---------------------------------------------------------------------
-
-void add_curve_option(CLI::App& app, args& a) {
-  app.add_option("--curve", a.curve, "k1 (secp256k1, the default) or r1 (NIST P-256)")
-      ->type_name("CURVE");
-}
-
-void add_secret_file_option(CLI::App& app, args& a) {
-  app.add_option("--secret-file", a.secret_file,
-                 "Read the secrets from PATH, not standard input (mode 600)")
-      ->type_name("PATH");
-}
-
-void add_out_option(CLI::App& app, args& a, const char* what) {
-  app.add_option("--out", a.out, what)->type_name("FILE");
-  app.add_flag("--force", a.force, "Overwrite the --out file if it exists");
-}
 
 // ---- key new ----------------------------------------------------------------------------
 
 void key_new_options(CLI::App& app, args& a) {
   add_curve_option(app, a);
-  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+  add_out_option(app, a, private_key_out);
 }
 
 int key_new(context& ctx, const args& a) {
@@ -163,36 +138,32 @@ int key_new(context& ctx, const args& a) {
 
 void key_public_options(CLI::App& app, args& a) {
   add_curve_option(app, a);
-  app.add_option("--format", a.format,
-                 "text (base58, the default), hex (33 bytes), hex65 (65 bytes), pem or der "
-                 "(SubjectPublicKeyInfo)")
+  takes_one_of(app.add_option("--format", a.key_format,
+                              "text (base58, the default), hex (33 bytes), hex65 (65 bytes), pem "
+                              "or der (SubjectPublicKeyInfo)"),
+               key_public_formats)
       ->type_name("FORM");
   add_secret_file_option(app, a);
-  app.add_option("--out", a.out, "Write to FILE instead of standard output")->type_name("FILE");
-  app.add_flag("--force", a.force, "Overwrite the --out file if it exists");
+  add_out_option(app, a, "Write to FILE instead of standard output");
 }
 
 int key_public(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
-    const std::string format = a.format.empty() ? "text" : a.format;
-    if (format != "text" && format != "hex" && format != "hex65" && format != "pem" &&
-        format != "der")
-      throw input_error("--format", std::string("must be ") + key_public_formats);
+    const std::string format = a.key_format.empty() ? "text" : a.key_format;
+    if (!is_one_of(format, key_public_formats))
+      throw input_error("--format", "must be " + listed(key_public_formats));
     const typename C::public_key pub = read_private<C>(ctx, a).get_public_key();
-    std::string out;
-    if (format == "text") out = pub.to_base58() + "\n";
-    if (format == "hex") out = hex(point33<C>(pub).data(), 33) + "\n";
-    if (format == "hex65") out = hex(point65<C>(pub).data(), 65) + "\n";
-    if (format == "pem" || format == "der")
-      out = key_files::encode_public(C::openssl_group, point65<C>(pub),
-                                     key_files::parse_form("--format", format));
-    if (ctx.json_output) {
-      std::string value = format == "der" ? hex(out.data(), out.size()) : out;
-      if (format != "der" && !value.empty() && value.back() == '\n' && format != "pem")
-        value.pop_back();
-      out = json{{"curve", C::name}, {"format", format}, {"public", value}}.dump() + "\n";
+    std::string value;
+    if (format == "text") value = pub.to_base58();
+    if (format == "hex") value = hex(pub.serialize());
+    if (format == "hex65") value = hex(point_of<C>(pub));
+    std::string file = value.empty() ? std::string() : value + "\n";
+    if (format == "pem" || format == "der") {
+      file = public_key_file(C::id, point_of<C>(pub), format == "pem");
+      value = format == "der" ? hex(file.data(), file.size()) : file;
     }
-    write_output("--out", a.out, out, false, a.force);
+    ctx.emit_result({{"curve", C::name}, {"format", format}, {"public", value}}, {file}, a.out,
+                    a.force);
     return int(status_ok);
   });
 }
@@ -205,19 +176,17 @@ void key_seed_options(CLI::App& app, args& a) {
       ->required();
   add_curve_option(app, a);
   add_secret_file_option(app, a);
-  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+  add_out_option(app, a, private_key_out);
 }
 
 int key_seed(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     const vorn::sha256 offset = parse_digest("--offset", a.offset);
-    secret_source::line s = ctx.secrets(a.secret_file).next("seed");
+    const secret_source::line seed = ctx.secrets(a.secret_file).next("seed");
     const typename C::private_key k =
-        C::private_key::generate_from_seed(secret_digest(s.value), offset);
-    vorn::sha256 derived = k.get_secret();
-    const bool zero = derived == vorn::sha256();
-    vorn::secure_wipe(derived.data(), derived.data_size());
-    if (zero)
+        lend([&](const vorn::sha256& s) { return C::private_key::generate_from_seed(s, offset); },
+             seed.value);
+    if (secret_of(k).is_zero())
       throw input_error("--offset", "the seed and the offset sum to a multiple of the order");
     return emit_key_file<C>(ctx, a, k);
   });
@@ -229,8 +198,10 @@ void key_child_options(CLI::App& app, args& a) {
   app.add_option("--offset", a.offset, "The child's offset, as 64 hex digits")
       ->type_name("HEX")
       ->required();
-  app.add_option("--public", a.parent, "Derive from this public key instead of a private key")
-      ->type_name("TEXT");
+  takes_file(app.add_option("--public", a.public_key,
+                            "Derive from this public key (a text, or a PEM or DER file) instead "
+                            "of a private key"))
+      ->type_name("KEY");
   add_curve_option(app, a);
   add_secret_file_option(app, a);
 }
@@ -244,8 +215,8 @@ int key_child(context& ctx, const args& a) {
     } else {
       const vorn::sha256 offset = parse_digest("--offset", a.offset);
       std::string parent, child;
-      if (!a.parent.empty()) {
-        const vorn::ecc::public_key p = parse_public<C>("--public", a.parent);
+      if (!a.public_key.empty()) {
+        const vorn::ecc::public_key p = parse_public<C>("--public", a.public_key);
         parent = p.to_base58();
         child = p.child(offset).to_base58();
       } else {
@@ -259,15 +230,23 @@ int key_child(context& ctx, const args& a) {
   });
 }
 
-// ---- key export and import --------------------------------------------------------------
+// ---- key export -------------------------------------------------------------------------
 
 void key_export_options(CLI::App& app, args& a) {
-  app.add_option("--format", a.format, "pem or der")->type_name("FORM")->required();
-  app.add_option("--type", a.kind, "pkcs8 (PRIVATE KEY, the default) or sec1 (EC PRIVATE KEY)")
+  takes_one_of(app.add_option("--format", a.key_format, "pem or der"), file_encodings)
+      ->type_name("FORM")
+      ->required();
+  takes_one_of(app.add_option("--type", a.private_format,
+                              "pkcs8 (PRIVATE KEY, the default) or sec1 (EC PRIVATE KEY)"),
+               private_formats)
       ->type_name("TYPE");
-  app.add_option("--public", a.pub,
-                 "Export this public key text (SubjectPublicKeyInfo) instead of a private key")
-      ->type_name("TEXT");
+  takes_file(app.add_option("--public", a.public_key,
+                            "Export this public key (a text, or a PEM or DER file) as "
+                            "SubjectPublicKeyInfo instead of a private key"))
+      ->type_name("KEY");
+  app.add_flag("--encrypt", a.encrypt,
+               "Encrypt the private key with a passphrase (PKCS#8, AES-256-CBC)");
+  add_passphrase_options(app, a);
   add_curve_option(app, a);
   add_secret_file_option(app, a);
   add_out_option(app, a, "Write to FILE (mode 600 for a private key) instead of standard output");
@@ -275,82 +254,146 @@ void key_export_options(CLI::App& app, args& a) {
 
 int key_export(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
-    const key_files::form f = key_files::parse_form("--format", a.format);
-    if (!a.kind.empty() && a.kind != "pkcs8" && a.kind != "sec1")
-      throw input_error("--type", "must be pkcs8 or sec1");
-    if (!a.pub.empty()) {
-      if (!a.kind.empty()) throw input_error("--type", "applies to private keys, not --public");
-      const typename C::public_key pub = parse_public<C>("--public", a.pub);
-      std::string out = key_files::encode_public(C::openssl_group, point65<C>(pub), f);
-      if (ctx.json_output)
-        out = json{{"curve", C::name},
-                   {"format", a.format},
-                   {"public", f == key_files::form::der ? hex(out.data(), out.size()) : out}}
-                  .dump() +
-              "\n";
-      write_output("--out", a.out, out, false, a.force);
+    if (!is_one_of(a.key_format, file_encodings))
+      throw input_error("--format", "must be " + listed(file_encodings));
+    const bool pem = a.key_format == "pem";
+    if (!a.private_format.empty() && !is_one_of(a.private_format, private_formats))
+      throw input_error("--type", "must be " + listed(private_formats));
+    if (!a.public_key.empty()) {
+      if (!a.private_format.empty())
+        throw input_error("--type", "applies to private keys, not --public");
+      if (a.encrypt) throw input_error("--encrypt", "applies to private keys, not --public");
+      const typename C::public_key pub = parse_public<C>("--public", a.public_key);
+      const std::string file = public_key_file(C::id, point_of<C>(pub), pem);
+      const std::string value = pem ? file : hex(file.data(), file.size());
+      ctx.emit_result({{"curve", C::name}, {"format", a.key_format}, {"public", value}}, {file},
+                      a.out, a.force);
       return int(status_ok);
     }
-    secret_source::line s = ctx.secrets(a.secret_file).next("private key");
+    const bool sec1 = a.private_format == "sec1";
+    if (a.encrypt && sec1)
+      throw input_error("--type", "sec1 is not written encrypted; give --type pkcs8");
+    const secret_source::line s = ctx.secrets(a.secret_file).next("private key");
     const typename C::private_key k = private_key_of<C>(s.value, s.where);
-    secret_text file{key_files::encode_private(
-        C::openssl_group, s.value, point65<C>(k.get_public_key()), f, a.kind == "sec1")};
-    const secret_text value{ctx.json_output && f == key_files::form::der
-                                ? hex(file.text.data(), file.text.size())
-                                : std::string()};
-    emit_secret(ctx,
-                {{"curve", C::name},
-                 {"format", a.format},
-                 {"private", f == key_files::form::der ? value.text : file.text}},
-                {file.text}, a.out, a.force);
+    const vorn::secret_buffer passphrase =
+        a.encrypt ? passphrase_to_write(a.passphrase) : vorn::secret_buffer();
+    const vorn::secret_buffer file =
+        private_key_file(C::id, s.value, point_of<C>(k.get_public_key()), pem, sec1,
+                         a.encrypt ? &passphrase : nullptr);
+    const vorn::secret_buffer der_hex =
+        pem ? vorn::secret_buffer() : secret_hex(file.data(), file.size());
+    ctx.emit_result({{"curve", C::name},
+                     {"format", a.key_format},
+                     {"private", text_of(pem ? file : der_hex), true}},
+                    {text_of(file)}, a.out, a.force, true);
     return int(status_ok);
   });
 }
 
+// ---- key import -------------------------------------------------------------------------
+
 void key_import_options(CLI::App& app, args& a) {
-  app.add_option("--format", a.format, "pem (the default), der or text")->type_name("FORM");
-  app.add_option("--curve", a.curve, "For --format text: k1 (the default) or r1")
+  takes_file(app.add_option("FILE", a.key_file,
+                            "The key file: PEM, DER or vorn's text form (default '-': standard "
+                            "input)"));
+  // The option of earlier versions, kept for their scripts; FILE says it better.
+  app.add_option("--secret-file", a.key_file, "Read the key file from PATH")
+      ->type_name("PATH")
+      ->group("");
+  takes_one_of(app.add_option("--format", a.key_format,
+                              "Refuse a file that is not in this form: pem, der or text"),
+               import_formats)
+      ->type_name("FORM");
+  takes_one_of(app.add_option("--curve", a.curve, "For the text form: k1 (the default) or r1"),
+               curve_names)
       ->type_name("CURVE");
-  app.add_option("--secret-file", a.secret_file,
-                 "Read the key file from PATH, not standard input (mode 600 if private)")
-      ->type_name("PATH");
-  add_out_option(app, a, "Write the key file to FILE (mode 600) instead of standard output");
+  add_passphrase_options(app, a);
+  add_out_option(app, a, private_key_out);
 }
 
 namespace {
 
-template <typename C>
-int import_decoded(context& ctx, const args& a, const key_files::decoded& d,
-                   const std::string& source) {
-  if (!d.has_private) {
-    const typename C::public_key pub = public_from_bytes<C>(source, d.pub);
-    const std::string text = pub.to_base58();
-    std::string out =
-        ctx.json_output ? json{{"curve", C::name}, {"public", text}}.dump() + "\n" : text + "\n";
-    write_output("--out", a.out, out, false, a.force);
-    return int(status_ok);
+// The first non-blank lines of a text, trimmed; at most `n`.
+std::vector<std::string_view> first_lines(std::string_view text, size_t n) {
+  std::vector<std::string_view> lines;
+  while (!text.empty() && lines.size() < n) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    const size_t b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
+    if (b != std::string_view::npos) lines.push_back(line.substr(b, e - b + 1));
   }
-  const typename C::private_key k = private_key_of<C>(d.secret, source);
-  if (!C::same(k.get_public_key(), public_from_bytes<C>(source, d.pub)))
-    throw input_error(source, "its public key does not belong to its private key");
+  return lines;
+}
+
+// vorn's text form: the secret on the first line, and, as `key new` writes it, its public
+// key on the second, which must then belong to it on the curve of --curve.
+template <typename C>
+int import_text(context& ctx, const args& a, const std::string& source, const secret32& secret,
+                std::string_view public_line) {
+  const typename C::private_key k = private_key_of<C>(secret, source + " line 1");
+  if (!public_line.empty() && k.get_public_key().to_base58() != public_line) {
+    using O = other_curve<C>;
+    const bool other =
+        !out_of_range<O>(secret) &&
+        private_key_of<O>(secret, source).get_public_key().to_base58() == public_line;
+    throw input_error(source + " line 2",
+                      other ? std::string("the public key is that of ") + O::key_phrase
+                            : std::string("not the public key of the private key on line 1"));
+  }
   return emit_key_file<C>(ctx, a, k);
+}
+
+template <typename C>
+int import_file(context& ctx, const args& a, const std::string& source, const key_file& k) {
+  if (k.has_private) {
+    const typename C::private_key key = private_key_of<C>(k.secret, source);
+    return emit_key_file<C>(ctx, a, key);
+  }
+  const std::string text =
+      public_from_bytes<C>(source,
+                           std::string_view(reinterpret_cast<const char*>(k.point.data), 65))
+          .to_base58();
+  ctx.emit_result({{"curve", C::name}, {"public", text}}, {text, "\n"}, a.out, a.force);
+  return int(status_ok);
 }
 
 }  // namespace
 
 int key_import(context& ctx, const args& a) {
-  const std::string format = a.format.empty() ? "pem" : a.format;
-  secret_source& src = ctx.secrets(a.secret_file);
-  if (format == "text") {
-    return on_curve(a.curve, [&]<typename C>(C) {
-      secret_source::line s = src.next("private key");
-      return emit_key_file<C>(ctx, a, private_key_of<C>(s.value, s.where));
+  if (!a.key_format.empty() && !is_one_of(a.key_format, import_formats))
+    throw input_error("--format", "must be " + listed(import_formats));
+  const bool from_stdin = a.key_file == "-";
+  const std::string source = from_stdin ? "standard input" : a.key_file;
+  vorn::secret_buffer bytes(max_input);
+  if (from_stdin && isatty(STDIN_FILENO) == 1) {
+    // On a terminal only the text form can be typed, and it is typed without echo.
+    read_hidden_line(STDIN_FILENO, STDERR_FILENO, "private key (64 hex digits)", bytes, max_input);
+  } else {
+    const int fd = open_for_reading("FILE", a.key_file);
+    warn_if_readable_by_others(fd, "FILE", a.key_file);
+    read_fd(fd, source, [&](const char* p, size_t n) {
+      if (n > bytes.capacity() - bytes.size()) throw input_error(source, too_large_text);
+      bytes.append(p, n);
     });
   }
-  const key_files::decoded d =
-      key_files::decode(src.name(), src.rest(), key_files::parse_form("--format", format));
-  if (d.group == k1_curve::openssl_group) return import_decoded<k1_curve>(ctx, a, d, src.name());
-  return import_decoded<r1_curve>(ctx, a, d, src.name());
+  const std::vector<std::string_view> lines = first_lines(text_of(bytes), 2);
+  secret32 secret;
+  if (!lines.empty() && decode_secret_hex(lines[0], secret)) {
+    if (!a.key_format.empty() && a.key_format != "text")
+      throw input_error(source, "holds a key in vorn's text form, not " + a.key_format);
+    return on_curve(a.curve, [&]<typename C>(C) {
+      return import_text<C>(ctx, a, source, secret, lines.size() > 1 ? lines[1] : "");
+    });
+  }
+  if (a.key_format == "text")
+    throw input_error(source, "the private key is not 64 hex digits on its first line");
+  const key_file k = read_key_file(
+      source, std::span<const unsigned char>(bytes.data(), bytes.size()), a.passphrase);
+  if (!a.key_format.empty() && (a.key_format == "pem") != k.pem)
+    throw input_error(source,
+                      std::string("holds ") + (k.pem ? "PEM" : "DER") + ", not " + a.key_format);
+  return on_curve(k.which, [&]<typename C>(C) { return import_file<C>(ctx, a, source, k); });
 }
 
 // ---- sign, recover, verify, shared ------------------------------------------------------
@@ -386,25 +429,23 @@ int sign(context& ctx, const args& a) {
 
 void recover_options(CLI::App& app, args& a) {
   add_digest_options(app, a);
-  app.add_option("--signature", a.signature, "The compact signature, as 130 hex digits")
-      ->type_name("HEX")
-      ->required();
+  add_signature_options(app, a, "The compact signature, as 130 hex digits");
   add_curve_option(app, a);
 }
 
 int recover(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
-    const std::string bytes = parse_hex("--signature", a.signature);
-    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30)
-      throw input_error("--signature",
-                        "a DER signature names no recovery id; give the compact form");
-    const vorn::ecc::compact_signature sig = parse_compact(bytes);
-    const vorn::sha256 digest = digest_of(a, false);
+    const auto [sig, input] = signature_of(a);
+    if (sig.der)
+      throw input_error(input, "a DER signature names no recovery id; give the compact form");
+    const vorn::ecc::compact_signature compact = parse_compact(input, sig.bytes);
+    const vorn::sha256 digest = digest_of(a, a.signature_file == "-");
     std::string pub;
     try {
-      pub = typename C::public_key(sig, digest).to_base58();
+      pub = typename C::public_key(compact, digest).to_base58();
     } catch (const std::exception& e) {
-      throw input_error("--signature", recovery_failure(e));
+      // A well-formed signature that recovers no key fails a check: exit 1, as verify.
+      throw check_failed(input, recovery_failure(e));
     }
     ctx.emit(json{{"curve", C::name}, {"public", pub}}, pub + "\n");
     return int(status_ok);
@@ -412,29 +453,31 @@ int recover(context& ctx, const args& a) {
 }
 
 void verify_options(CLI::App& app, args& a) {
-  app.add_option("--public", a.pub, "The signer's public key text")->type_name("TEXT")->required();
-  add_digest_options(app, a);
-  app.add_option("--signature", a.signature,
-                 "The signature in hex: compact (65 bytes) or DER (first byte 30)")
-      ->type_name("HEX")
+  takes_file(app.add_option("--public", a.public_key,
+                            "The signer's public key: a text, or a PEM or DER file"))
+      ->type_name("KEY")
       ->required();
+  add_digest_options(app, a);
+  add_signature_options(app, a, "The signature in hex: compact (65 bytes) or DER (first byte 30)");
   add_curve_option(app, a);
 }
 
 int verify(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
-    const std::string bytes = parse_hex("--signature", a.signature);
-    const vorn::sha256 digest = digest_of(a, false);
-    typename C::public_key key = parse_public<C>("--public", a.pub);
+    const auto [sig, input] = signature_of(a);
+    const vorn::sha256 digest = digest_of(a, a.signature_file == "-" || a.public_key == "-");
+    typename C::public_key key = parse_public<C>("--public", a.public_key);
     bool valid = false;
     std::string reason;
-    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0x30) {
-      valid = der_verify(key, digest, bytes);
+    if (sig.der) {
+      if (!is_strict_der(sig.bytes))
+        throw input_error(input, "not a DER signature (two integers r and s)");
+      valid = der_verify(key, digest, sig.bytes);
       if (!valid) reason = "the signature does not match this key and digest";
     } else {
-      const vorn::ecc::compact_signature sig = parse_compact(bytes);
+      const vorn::ecc::compact_signature compact = parse_compact(input, sig.bytes);
       try {
-        valid = C::same(typename C::public_key(sig, digest), key);
+        valid = C::same(typename C::public_key(compact, digest), key);
         if (!valid) reason = "the signature recovers another key";
       } catch (const std::exception& e) {
         reason = recovery_failure(e);
@@ -448,19 +491,24 @@ int verify(context& ctx, const args& a) {
 }
 
 void shared_options(CLI::App& app, args& a) {
-  app.add_option("--public", a.pub, "The peer's public key text")->type_name("TEXT")->required();
+  takes_file(app.add_option("--public", a.public_key,
+                            "The peer's public key: a text, or a PEM or DER file"))
+      ->type_name("KEY")
+      ->required();
   add_curve_option(app, a);
   add_secret_file_option(app, a);
 }
 
 int shared(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
-    const typename C::public_key peer = parse_public<C>("--public", a.pub);
-    vorn::sha512 s = read_private<C>(ctx, a).get_shared_secret(peer);
-    const secret_text h{hex(s.data(), s.data_size())};
-    vorn::secure_wipe(s.data(), s.data_size());
-    emit_secret(ctx, {{"curve", C::name}, {"shared_secret", h.text}}, {h.text, "\n"}, a.out,
-                a.force);
+    if (a.public_key == "-" && context::secrets_on_stdin(a.secret_file))
+      throw input_error("--public",
+                        "standard input carries the private key; put the key in --secret-file");
+    const typename C::public_key peer = parse_public<C>("--public", a.public_key);
+    const vorn::secret<64> s = keep(read_private<C>(ctx, a).get_shared_secret(peer));
+    const vorn::secret_buffer text = secret_hex(s);
+    ctx.emit_result({{"curve", C::name}, {"shared_secret", text_of(text), true}},
+                    {text_of(text), "\n"}, "", false, true);
     return int(status_ok);
   });
 }

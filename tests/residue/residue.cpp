@@ -36,6 +36,7 @@ const char* const form_names[] = {"as bytes, or big-endian words",
                                   "a big-endian number"};
 finding found[512];
 size_t found_count = 0;
+uint64_t pieces_found = 0;
 bool watching = false;
 int openssl_depth_now = 0;
 unsigned char* watched_bottom = nullptr;
@@ -182,7 +183,12 @@ void release(void* p, const void* caller) {
   if (p && state::watching) {
     const auto* b = static_cast<const unsigned char*>(p);
     const size_t n = malloc_usable_size(p);
+    const uint64_t before = state::pieces_found;
     scan(b, b + n, place::freed_block, state::current_call, caller, b, false, n);
+    // A copy is reported once, by the free that left it: wiped here, it cannot ride in the
+    // block into a later allocation of the same size and be charged to whoever frees that.
+    if (state::pieces_found != before)
+      for (size_t i = 0; i < n; ++i) static_cast<volatile unsigned char*>(p)[i] = 0;
   }
   __libc_free(p);
 }

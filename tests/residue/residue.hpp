@@ -101,6 +101,7 @@ extern const char* secret_names[];
 extern const char* const form_names[];
 extern finding found[];
 extern size_t found_count;
+extern uint64_t pieces_found;  // every piece recorded, merged or not
 extern bool watching;
 extern int openssl_depth_now;
 extern unsigned char* watched_bottom;
@@ -118,6 +119,7 @@ extern const char* current_call;
 
 [[gnu::always_inline]] inline void record(place where, const needle& n, const char* under,
                                           const void* caller, size_t offset, size_t block_size) {
+  ++state::pieces_found;
   for (size_t i = 0; i < state::found_count; ++i) {
     finding& f = state::found[i];
     if (f.where == where && f.secret == state::secret_names[n.secret] &&

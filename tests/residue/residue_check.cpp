@@ -9,6 +9,8 @@
 // residue_check --bites    runs two functions that leave a copy, on the stack and in a
 //                          freed block; both must be reported
 #include <dlfcn.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <vorn/core/secret.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/k1.hpp>
+#include <vorn/crypto/key_files.hpp>
 #include <vorn/crypto/r1.hpp>
 #include <vorn/crypto/range_proof.hpp>
 
@@ -33,7 +36,8 @@ namespace {
 // What OpenSSL leaves on the R1 paths, and why it is accepted: the key code cannot clear a
 // library's frames or the blocks it frees, and each of these is OpenSSL's own handling of the
 // key it was handed. Anything else found under an OpenSSL call, or freed by OpenSSL, fails;
-// nothing is accepted on the K1 and commitment paths.
+// nothing is accepted on the K1 and commitment paths. The key files' paths decode, encode and
+// check keys with OpenSSL, which leaves the same kinds of copies.
 struct accepted_openssl_residue {
   const char* case_name;
   residue::place where;  // openssl_stack, or freed_block (by libcrypto, during the call)
@@ -45,6 +49,16 @@ constexpr auto freed = residue::place::freed_block;
 const char* const point_mul_reason =
     "EC_POINT_mul of the secret by G (the public key that regenerate sets): OpenSSL's P-256 "
     "multiplication copies the scalar's words into its frame and does not clear them";
+const char* const pairwise_reason =
+    "EVP_PKEY_pairwise_check multiplies G by the secret (EC_POINT_mul) to compare the key's "
+    "point with it, and that multiplication keeps the scalar's words in its frame";
+const char* const decoder_reason =
+    "the DER decoder copies the file's DER into a buffer of its own, and the SEC1 decoder the "
+    "private key's OCTET STRING into an ASN.1 string; both are freed with OPENSSL_free, "
+    "uncleared";
+const char* const encoder_reason =
+    "the SEC1 encoder (i2d_ECPrivateKey, under PKCS#8 too) writes the key's DER into a buffer "
+    "it frees with OPENSSL_free, uncleared";
 const accepted_openssl_residue accepted_openssl[] = {
     {"r1/regenerate", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/generate_from_seed", on_stack, "EC_POINT_mul", point_mul_reason},
@@ -55,6 +69,20 @@ const accepted_openssl_residue accepted_openssl[] = {
     {"r1/get_shared_secret", freed, "ECDH_compute_key",
      "the P-256 multiplication of the other key's point writes the scalar's bytes into a "
      "33-byte buffer it allocates, and frees it with OPENSSL_free, uncleared"},
+    {"keyfiles/read_pkcs8_pem", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/read_pkcs8_pem", freed, "OSSL_DECODER_from_data", decoder_reason},
+    {"keyfiles/read_sec1_der", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/read_sec1_der", freed, "OSSL_DECODER_from_data", decoder_reason},
+    {"keyfiles/read_encrypted_pkcs8", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/read_encrypted_pkcs8", freed, "OSSL_DECODER_from_data", decoder_reason},
+    {"keyfiles/read_legacy_encrypted", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/read_legacy_encrypted", freed, "OSSL_DECODER_from_data", decoder_reason},
+    {"keyfiles/write_pkcs8_pem", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/write_pkcs8_pem", freed, "OSSL_ENCODER_to_bio", encoder_reason},
+    {"keyfiles/write_sec1_der", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/write_sec1_der", freed, "OSSL_ENCODER_to_bio", encoder_reason},
+    {"keyfiles/write_encrypted_pkcs8", on_stack, "EVP_PKEY_pairwise_check", pairwise_reason},
+    {"keyfiles/write_encrypted_pkcs8", freed, "OSSL_ENCODER_to_bio", encoder_reason},
 };
 
 const char* place_text(residue::place p) {
@@ -326,6 +354,106 @@ void r1_get_shared_secret() {
   });
 }
 
+// --- key files ------------------------------------------------------------------------------
+
+namespace kf = vorn::crypto::key_files;
+
+// A key file's secret, its point and a passphrase of 24 bytes, all watched.
+struct key_file_inputs {
+  vorn::sha256 secret = random_scalar();
+  kf::point_bytes point;
+  vorn::sha256 passphrase_bytes = random_digest();
+  key_file_inputs() {
+    const auto p = r1::private_key::regenerate(secret).get_public_key().serialize_ecc_point();
+    std::memcpy(point.data, p.data, 65);
+    // Printable, as a passphrase typed or kept in a file would be.
+    for (int i = 0; i < 24; ++i)
+      passphrase_bytes.data()[i] = static_cast<char>('a' + (passphrase_bytes.data()[i] & 15));
+  }
+  vorn::secret<32> key() const { return vorn::secret<32>::from_bytes(secret.data()); }
+  vorn::secret_buffer passphrase() const {
+    return vorn::secret_buffer::from_bytes(passphrase_bytes.data(), 24);
+  }
+  void watch_all() const {
+    watch("key", secret);
+    residue::watch_secret("passphrase", passphrase_bytes.data(), 24);
+  }
+};
+
+// Reads `file`, which holds the key of `in`, while the call is watched.
+void key_file_read_watched(const key_file_inputs& in, const vorn::secret_buffer& file) {
+  in.watch_all();
+  alignas(kf::key) unsigned char storage[sizeof(kf::key)];
+  kf::key* result = nullptr;
+  residue::watched([&] {
+    result = ::new (storage)
+        kf::key(kf::read({file.data(), file.size()}, [&] { return in.passphrase(); }));
+  });
+  if (!(result->secret == in.key()))
+    std::fprintf(stderr, "residue_check: the key file read back another key\n");
+  result->~key();
+}
+
+void key_file_read(kf::encoding as, kf::private_format format, bool encrypted) {
+  const key_file_inputs in;
+  const vorn::secret_buffer pass = in.passphrase();
+  key_file_read_watched(in, kf::write_private(kf::curve::r1, in.key(), in.point, as, format,
+                                              encrypted ? &pass : nullptr));
+}
+
+void key_files_read_pkcs8_pem() {
+  key_file_read(kf::encoding::pem, kf::private_format::pkcs8, false);
+}
+void key_files_read_sec1_der() {
+  key_file_read(kf::encoding::der, kf::private_format::sec1, false);
+}
+void key_files_read_encrypted_pkcs8() {
+  key_file_read(kf::encoding::pem, kf::private_format::pkcs8, true);
+}
+
+// Legacy encrypted PEM is only read, so its file is made by OpenSSL before the watched call.
+void key_files_read_legacy_encrypted() {
+  const key_file_inputs in;
+  const vorn::secret_buffer plain = kf::write_private(kf::curve::r1, in.key(), in.point,
+                                                      kf::encoding::der, kf::private_format::sec1);
+  const unsigned char* p = plain.data();
+  EVP_PKEY* pkey = d2i_AutoPrivateKey(nullptr, &p, long(plain.size()));
+  BIO* out = BIO_new(BIO_s_secmem());
+  PEM_write_bio_PrivateKey_traditional(
+      out, pkey, EVP_aes_256_cbc(),
+      reinterpret_cast<const unsigned char*>(in.passphrase_bytes.data()), 24, nullptr, nullptr);
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(out, &data);
+  vorn::secret_buffer file = vorn::secret_buffer::from_bytes(data, size_t(length));
+  BIO_free(out);
+  EVP_PKEY_free(pkey);
+  if (!kf::is_encrypted({file.data(), file.size()}))
+    std::fprintf(stderr, "residue_check: the legacy key file is not encrypted\n");
+  key_file_read_watched(in, file);
+}
+
+void key_file_write(kf::encoding as, kf::private_format format, bool encrypted) {
+  const key_file_inputs in;
+  const vorn::secret<32> key = in.key();
+  const vorn::secret_buffer pass = in.passphrase();
+  in.watch_all();
+  vorn::secret_buffer file;
+  residue::watched([&] {
+    file = kf::write_private(kf::curve::r1, key, in.point, as, format, encrypted ? &pass : nullptr);
+  });
+  if (file.empty()) std::fprintf(stderr, "residue_check: nothing written\n");
+}
+
+void key_files_write_pkcs8_pem() {
+  key_file_write(kf::encoding::pem, kf::private_format::pkcs8, false);
+}
+void key_files_write_sec1_der() {
+  key_file_write(kf::encoding::der, kf::private_format::sec1, false);
+}
+void key_files_write_encrypted_pkcs8() {
+  key_file_write(kf::encoding::der, kf::private_format::pkcs8, true);
+}
+
 // --- commitments and range proofs -----------------------------------------------------------
 
 void ecc_blind() {
@@ -454,6 +582,13 @@ const check_case cases[] = {
     {"r1/sign", r1_sign},
     {"r1/sign_compact", r1_sign_compact},
     {"r1/get_shared_secret", r1_get_shared_secret},
+    {"keyfiles/read_pkcs8_pem", key_files_read_pkcs8_pem},
+    {"keyfiles/read_sec1_der", key_files_read_sec1_der},
+    {"keyfiles/read_encrypted_pkcs8", key_files_read_encrypted_pkcs8},
+    {"keyfiles/read_legacy_encrypted", key_files_read_legacy_encrypted},
+    {"keyfiles/write_pkcs8_pem", key_files_write_pkcs8_pem},
+    {"keyfiles/write_sec1_der", key_files_write_sec1_der},
+    {"keyfiles/write_encrypted_pkcs8", key_files_write_encrypted_pkcs8},
     {"ecc/blind", ecc_blind},
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign", ecc_range_proof_sign},

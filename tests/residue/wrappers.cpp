@@ -10,11 +10,16 @@
 #include <tuple>
 #include <type_traits>
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
+#include <openssl/decoder.h>
 #include <openssl/ec.h>
 #include <openssl/ecdh.h>
 #include <openssl/ecdsa.h>
+#include <openssl/encoder.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/sha.h>
 
 #include <secp256k1_legacy/secp256k1.hpp>
@@ -126,6 +131,44 @@ RESIDUE_OPENSSL(int, EVP_Digest,
 
 RESIDUE_OPENSSL(void, EC_KEY_free, (EC_KEY * key), (key))
 RESIDUE_OPENSSL(void, BN_with_flags, (BIGNUM * dest, const BIGNUM* b, int flags), (dest, b, flags))
+
+// The key-file module's calls that see a secret: decoding, encoding, checking and freeing
+// keys, PEM blocks and PKCS#8 structures, and the passphrase encryption.
+RESIDUE_OPENSSL(int, OSSL_DECODER_from_data,
+                (OSSL_DECODER_CTX * ctx, const unsigned char** pdata, size_t* pdata_len),
+                (ctx, pdata, pdata_len))
+RESIDUE_OPENSSL(int, OSSL_ENCODER_to_bio, (OSSL_ENCODER_CTX * ctx, BIO* out), (ctx, out))
+RESIDUE_OPENSSL(int, EVP_PKEY_fromdata,
+                (EVP_PKEY_CTX * ctx, EVP_PKEY** ppkey, int selection, OSSL_PARAM params[]),
+                (ctx, ppkey, selection, params))
+RESIDUE_OPENSSL(int, EVP_PKEY_get_params, (const EVP_PKEY* pkey, OSSL_PARAM params[]),
+                (pkey, params))
+RESIDUE_OPENSSL(int, EVP_PKEY_pairwise_check, (EVP_PKEY_CTX * ctx), (ctx))
+RESIDUE_OPENSSL(void, EVP_PKEY_free, (EVP_PKEY * pkey), (pkey))
+RESIDUE_OPENSSL(int, PEM_read_bio_ex,
+                (BIO * bp, char** name, char** header, unsigned char** data, long* len,
+                 unsigned int flags),
+                (bp, name, header, data, len, flags))
+RESIDUE_OPENSSL(int, PEM_do_header,
+                (EVP_CIPHER_INFO * cipher, unsigned char* data, long* len,
+                 pem_password_cb* callback, void* u),
+                (cipher, data, len, callback, u))
+RESIDUE_OPENSSL(PKCS8_PRIV_KEY_INFO*, PKCS8_decrypt_ex,
+                (const X509_SIG* p8, const char* pass, int passlen, OSSL_LIB_CTX* ctx,
+                 const char* propq),
+                (p8, pass, passlen, ctx, propq))
+RESIDUE_OPENSSL(X509_SIG*, PKCS8_set0_pbe_ex,
+                (const char* pass, int passlen, PKCS8_PRIV_KEY_INFO* p8inf, X509_ALGOR* pbe,
+                 OSSL_LIB_CTX* ctx, const char* propq),
+                (pass, passlen, p8inf, pbe, ctx, propq))
+RESIDUE_OPENSSL(PKCS8_PRIV_KEY_INFO*, d2i_PKCS8_PRIV_KEY_INFO,
+                (PKCS8_PRIV_KEY_INFO * *a, const unsigned char** in, long len), (a, in, len))
+RESIDUE_OPENSSL(int, i2d_PKCS8_PRIV_KEY_INFO, (const PKCS8_PRIV_KEY_INFO* a, unsigned char** out),
+                (a, out))
+RESIDUE_OPENSSL(void, PKCS8_PRIV_KEY_INFO_free, (PKCS8_PRIV_KEY_INFO * a), (a))
+RESIDUE_OPENSSL(int, BIO_free, (BIO * a), (a))
+RESIDUE_OPENSSL(void, CRYPTO_secure_clear_free, (void* ptr, size_t num, const char* file, int line),
+                (ptr, num, file, line))
 
 // --- the curve layer ----------------------------------------------------------------------
 

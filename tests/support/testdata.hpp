@@ -36,10 +36,10 @@ inline std::string read_file(const std::filesystem::path& p) {
 
 /// Declares `var`, the path of the file `name` of the vector set `set`, and fails the
 /// current test with a message saying where it was looked for when the file is absent.
-#define VORN_REQUIRE_TESTDATA(var, set, name)                                            \
-  const std::filesystem::path var = ::vorn::testing::testdata_file(set, name);           \
-  if (var.empty())                                                                       \
-  GTEST_FAIL() << "test vectors " << (set) << "/" << (name) << " not found in "          \
-               << ::vorn::testing::testdata_root()                                       \
-               << ": they live in tests/vectors/ (made by scripts/convert-vectors.py); " \
+#define VORN_REQUIRE_TESTDATA(var, set, name)                                     \
+  const std::filesystem::path var = ::vorn::testing::testdata_file(set, name);    \
+  if (var.empty())                                                                \
+  GTEST_FAIL() << "test vectors " << (set) << "/" << (name) << " not found in "   \
+               << ::vorn::testing::testdata_root()                                \
+               << ": they live in tests/vectors/ (see tests/vectors/README.md); " \
                << "VORN_TESTDATA, when set, names another directory that holds them"

@@ -36,9 +36,17 @@ const EVP_MD* digest(const char* algorithm) {
 
 }  // namespace
 
-evp_encoder::evp_encoder(const char* algorithm) : _ctx(EVP_MD_CTX_new()), _md(digest(algorithm)) {
+// The digest is fetched before the context is made, and the context freed if starting it
+// fails: a constructor that throws runs no destructor.
+evp_encoder::evp_encoder(const char* algorithm) : _ctx(nullptr), _md(digest(algorithm)) {
+  _ctx = EVP_MD_CTX_new();
   if (!_ctx) openssl_failed("allocate a digest context");
-  reset();
+  try {
+    reset();
+  } catch (...) {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(_ctx));
+    throw;
+  }
 }
 
 evp_encoder::~evp_encoder() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(_ctx)); }

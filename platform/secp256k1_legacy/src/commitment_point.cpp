@@ -35,7 +35,7 @@ const point& generator_h(const ::secp256k1_context* ctx) {
 }
 
 proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value) {
-  return mul_gh(ctx, blind, scalar::from_u64(value), 16);
+  return mul_gh(ctx, blind, scalar::from_u64(value), comb_value_windows);
 }
 
 bool write_commitment(const proj& c, unsigned char out[33]) {
@@ -56,22 +56,44 @@ bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33]
   return lift(ctx, in + 1, in[0] & 1, out);
 }
 
+bool parse_commitment(const unsigned char in[33], public_affine& out) {
+  if ((in[0] & 0xFE) != commitment_prefix) return false;
+  return lift(in + 1, in[0] & 1, out);
+}
+
+const public_affine& generator_h_affine(const ::secp256k1_context* ctx) {
+  static const public_affine h = [ctx] {
+    const affine a = affine_of(ctx, generator_h(ctx));
+    return public_affine{a.x, a.y, false};
+  }();
+  return h;
+}
+
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp) {
   static std::once_flag once[19];
   static h_row rows[19][max_rings];
   std::call_once(once[exp], [&] {
     uint64_t scale = 1;
     for (int i = 0; i < exp; ++i) scale *= 10;
-    point cur = mul_pub(ctx, generator_h(ctx), scalar::from_u64(scale));
+    // j·M_i·H for every row and j = 1..4 (the fourth starts the next row), then one
+    // conversion to affine form.
+    jacobian multiples[max_rings][4];
+    jacobian m = double_mul(generator_h_affine(ctx), scalar::from_u64(scale), scalar{});
+    for (int i = 0; i < max_rings; ++i) {
+      multiples[i][0] = m;
+      multiples[i][1] = twice(m);
+      multiples[i][2] = add(multiples[i][1], m);
+      multiples[i][3] = twice(multiples[i][1]);
+      m = multiples[i][3];
+    }
+    public_affine a[max_rings][4];
+    to_affine(&multiples[0][0], 4 * max_rings, &a[0][0]);
     for (int i = 0; i < max_rings; ++i) {
       h_row& row = rows[exp][i];
-      row.pos[0] = cur;
-      row.pos[1] = add(ctx, cur, cur);
-      row.pos[2] = add(ctx, row.pos[1], cur);
-      row.pos[3] = add(ctx, row.pos[1], row.pos[1]);
-      for (int j = 0; j < 4; ++j) row.neg[j] = negate(ctx, row.pos[j]);
-      for (int j = 1; j < 4; ++j) row.digit[j] = proj::from(affine_of(ctx, row.pos[j - 1]));
-      cur = row.pos[3];
+      for (int j = 1; j < 4; ++j) {
+        row.multiple[j] = affine{a[i][j - 1].x, a[i][j - 1].y};
+        row.digit[j] = proj::from(row.multiple[j]);
+      }
     }
   });
   return rows[exp];

@@ -6,6 +6,7 @@
 #include <secp256k1.h>
 
 #include "ct_point.hpp"
+#include "double_mul.hpp"
 #include "public_point.hpp"
 #include "scalar.hpp"
 
@@ -24,14 +25,17 @@ proj commit(const ::secp256k1_context* ctx, const scalar& blind, uint64_t value)
 bool write_commitment(const proj& c, unsigned char out[33]);
 /// Reads a 33-byte commitment; false for a wrong prefix or an X that is not on the curve.
 bool parse_commitment(const ::secp256k1_context* ctx, const unsigned char in[33], point& out);
+/// The same, into the affine form that the double multiplication reads.
+bool parse_commitment(const unsigned char in[33], public_affine& out);
+/// H in that form.
+const public_affine& generator_h_affine(const ::secp256k1_context* ctx);
 
-/// The multiples of H that the rings of exponent `exp` (0..18) need, computed once:
-/// row i holds j·10^exp·4^i·H for j = 1..4, its negations, and j = 0..3 in the layer's own
-/// form for selection by a secret digit.
+/// The multiples of H that the rings of exponent `exp` (0..18) need, computed once: row i
+/// holds j·M_i·H, M_i = 10^exp·4^i, for j = 0..3, in the layer's projective form for the
+/// signer's selection by a secret digit and, for j = 1..3, in affine form for the verifier.
 struct h_row {
-  point pos[4];   // (j+1)·M_i·H
-  point neg[4];   // -(j+1)·M_i·H
-  proj digit[4];  // j·M_i·H, j = 0..3
+  proj digit[4];       // j·M_i·H, j = 0..3
+  affine multiple[4];  // j·M_i·H, j = 1..3 (entry 0 unused)
 };
 constexpr int max_rings = 32;
 const h_row* h_multiples(const ::secp256k1_context* ctx, int exp);

@@ -1,5 +1,6 @@
-// OpenSSL's low-level SHA-256 is the one interface that hands out the state after a block,
-// which the HMAC's kept key pads are; its EVP form would allocate on every copy.
+// OpenSSL's low-level SHA-256 is the one interface whose state copies as plain data: the
+// HMAC's kept key pads are such states, and so are the transcripts' prepared prefixes. Its EVP
+// form would allocate on every copy.
 #ifndef OPENSSL_SUPPRESS_DEPRECATED
 #define OPENSSL_SUPPRESS_DEPRECATED
 #endif
@@ -11,20 +12,18 @@
 
 namespace secp256k1_legacy::detail {
 
-sha256_stream::sha256_stream() : _ctx(EVP_MD_CTX_new()), _good(_ctx != nullptr) {}
-sha256_stream::~sha256_stream() { EVP_MD_CTX_free(_ctx); }  // freeing wipes the state
+sha256_state::sha256_state() : _good(SHA256_Init(&_ctx) == 1) {}
+sha256_state::~sha256_state() { vorn::secure_clear(_ctx); }
 
-void sha256_stream::begin() {
-  _good = _good && EVP_DigestInit_ex(_ctx, EVP_sha256(), nullptr) == 1;
+void sha256_state::write(const void* data, size_t length) {
+  _good = _good && SHA256_Update(&_ctx, data, length) == 1;
 }
 
-void sha256_stream::write(const void* data, size_t length) {
-  _good = _good && EVP_DigestUpdate(_ctx, data, length) == 1;
-}
-
-void sha256_stream::finish(unsigned char out[32]) {
-  unsigned int len = 0;
-  _good = _good && EVP_DigestFinal_ex(_ctx, out, &len) == 1 && len == 32;
+void sha256_state::finish_copy(std::initializer_list<piece> pieces, unsigned char out[32]) const {
+  SHA256_CTX c = _ctx;
+  for (const piece& p : pieces) _good = _good && SHA256_Update(&c, p.data, p.size) == 1;
+  _good = _good && SHA256_Final(out, &c) == 1;
+  vorn::secure_clear(c);
   if (!_good) std::memset(out, 0, 32);
 }
 

@@ -1,38 +1,41 @@
 #pragma once
-// The hashes of the layer: a SHA-256 stream for the range proofs' transcripts, and the one
+// The hashes of the layer: a SHA-256 state for the range proofs' transcripts, and the one
 // HMAC-SHA256, which serves the RFC 6979 nonces and the proofs' deterministic generator.
 #include <cstddef>
 #include <initializer_list>
 
-#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 namespace secp256k1_legacy::detail {
 
-/// SHA-256 over several pieces, reusing one OpenSSL context. A failed OpenSSL call is
-/// remembered: `ok()` turns false for good and `finish` writes zeros from then on, so that a
-/// caller checks once, after its last digest.
-class sha256_stream {
- public:
-  sha256_stream();
-  sha256_stream(const sha256_stream&) = delete;
-  sha256_stream& operator=(const sha256_stream&) = delete;
-  ~sha256_stream();
-  /// False once any call of the stream has failed (or its context could not be made).
-  bool ok() const { return _good; }
-  void begin();
-  void write(const void* data, size_t length);
-  void finish(unsigned char out[32]);
-
- private:
-  EVP_MD_CTX* _ctx;
-  bool _good;
-};
-
-/// Bytes handed to a MAC in pieces.
+/// Bytes handed to a hash in pieces.
 struct piece {
   const void* data;
   size_t size;
+};
+
+/// SHA-256 on OpenSSL's low-level state, which is plain data: a transcript writes a prefix
+/// once and finishes a copy of the state for each digest that begins with it, instead of
+/// starting a context again each time. A failed OpenSSL call is remembered: `ok()` turns
+/// false for good and every digest is zeros from then on, so that a caller checks once, after
+/// its last digest.
+class sha256_state {
+ public:
+  sha256_state();
+  sha256_state(const sha256_state&) = delete;
+  sha256_state& operator=(const sha256_state&) = delete;
+  ~sha256_state();
+  /// False once any call of this state has failed.
+  bool ok() const { return _good; }
+  /// Appends to the state.
+  void write(const void* data, size_t length);
+  /// out = SHA-256 of what was written followed by `pieces`; the state itself is kept. The
+  /// copy that absorbed the pieces, which may be secret, is wiped.
+  void finish_copy(std::initializer_list<piece> pieces, unsigned char out[32]) const;
+
+ private:
+  SHA256_CTX _ctx{};
+  mutable bool _good;
 };
 
 /// HMAC-SHA256 that keeps its key pads: the SHA-256 states after the inner and the outer key

@@ -16,6 +16,7 @@
 
 #include "commitment_point.hpp"
 #include "context.hpp"
+#include "double_mul.hpp"
 #include "hash.hpp"
 #include "public_point.hpp"
 #include "rangeproof.hpp"
@@ -24,8 +25,12 @@ namespace secp256k1_legacy {
 namespace {
 
 using detail::affine;
-using detail::point;
+using detail::equal_mask_u64;
+using detail::field;
+using detail::jacobian;
+using detail::less_than;
 using detail::proj;
+using detail::public_affine;
 using detail::scalar;
 using vorn::ctime::declassify;
 
@@ -118,12 +123,12 @@ void put32(unsigned char* p, uint32_t v) {
 // A proof taken apart: its layout, its digit commitments and its scalars.
 struct parsed {
   layout l;
-  point digit[detail::max_rings];  // digit commitments, the last one implied
+  public_affine digit[detail::max_rings];  // digit commitments, the last one implied
   scalar s[detail::max_rings][4];
 };
 
 // Checks every encoding rule (length, header, parity padding, X on the curve, scalars below n).
-bool parse(const ::secp256k1_context* ctx, const unsigned char* proof, int plen, parsed& p) {
+bool parse(const unsigned char* proof, int plen, parsed& p) {
   if (!proof || plen < header_size) return false;
   uint64_t min = 0;
   for (int i = 0; i < 8; ++i) min = (min << 8) | proof[2 + i];
@@ -134,7 +139,7 @@ bool parse(const ::secp256k1_context* ctx, const unsigned char* proof, int plen,
   if (digits % 8 && (proof[header_size + digits / 8] >> (digits % 8))) return false;
   for (int i = 0; i < digits; ++i) {
     int odd = (proof[header_size + i / 8] >> (i % 8)) & 1;
-    if (!detail::lift(ctx, proof + p.l.x_off + 32 * i, odd, p.digit[i])) return false;
+    if (!detail::lift(proof + p.l.x_off + 32 * i, odd, p.digit[i])) return false;
   }
   const unsigned char* s = proof + p.l.s_off;
   for (int i = 0; i < p.l.rings; ++i)
@@ -143,113 +148,124 @@ bool parse(const ::secp256k1_context* ctx, const unsigned char* proof, int plen,
   return true;
 }
 
-// The hashes of a proof: the statement hash and the three kinds of challenge. Each challenge
-// reports its validity as a mask rather than by returning early, since the points a signer
-// hashes may still be secret.
+// The hashes of a proof: the statement hash and the three kinds of challenge, each kind a
+// copy of a state prepared with its prefix (the kind's byte and the statement hash). Each
+// challenge reports its validity as a mask rather than by returning early, since the points a
+// signer hashes may still be secret.
 class transcript {
  public:
   transcript(const unsigned char commit_bytes[33], const unsigned char* proof, size_t e0_off) {
-    _hash.begin();
-    _hash.write(statement_tag, sizeof statement_tag - 1);
-    _hash.write(commit_bytes, 33);
-    _hash.write(proof, e0_off);
-    _hash.finish(_m);
+    detail::sha256_state statement;
+    statement.write(statement_tag, sizeof statement_tag - 1);
+    statement.write(commit_bytes, 33);
+    statement.write(proof, e0_off);
+    statement.finish_copy({}, _m);
+    _good = statement.ok();
+    for (unsigned char kind = 0; kind < 3; ++kind) {
+      _prefix[kind].write(&kind, 1);
+      _prefix[kind].write(_m, 32);
+    }
   }
 
-  bool ok() const { return _hash.ok(); }
+  bool ok() const { return _good && _prefix[0].ok() && _prefix[1].ok() && _prefix[2].ok(); }
 
   // The challenge that opens ring i.
-  uint64_t start(int i, const unsigned char e0[32], scalar& e) {
+  uint64_t start(int i, const unsigned char e0[32], scalar& e) const {
     unsigned char tail[8];
     put32(tail, static_cast<uint32_t>(i));
     put32(tail + 4, 0);
     return challenge(1, e0, 32, tail, e);
   }
   // The challenge of member j > 0 of ring i, which follows the encoded point r of member j - 1.
-  uint64_t step(int i, int j, const unsigned char r[33], scalar& e) {
+  uint64_t step(int i, int j, const unsigned char r[33], scalar& e) const {
     unsigned char tail[8];
     put32(tail, static_cast<uint32_t>(i));
     put32(tail + 4, static_cast<uint32_t>(j));
     return challenge(2, r, 33, tail, e);
   }
   // e0 from the encoded last point of every ring.
-  void close(const unsigned char (*last)[33], int rings, unsigned char e0[32]) {
-    const unsigned char kind = 0;
-    _hash.begin();
-    _hash.write(&kind, 1);
-    _hash.write(_m, 32);
-    for (int i = 0; i < rings; ++i) _hash.write(last[i], 33);
-    _hash.finish(e0);
+  void close(const unsigned char (*last)[33], int rings, unsigned char e0[32]) const {
+    _prefix[0].finish_copy({{last, 33 * static_cast<size_t>(rings)}}, e0);
   }
 
  private:
   // All ones when the hash, read as a number, lies in [1, n).
   uint64_t challenge(unsigned char kind, const unsigned char* x, size_t xlen,
-                     const unsigned char tail[8], scalar& e) {
+                     const unsigned char tail[8], scalar& e) const {
     unsigned char h[32];
-    _hash.begin();
-    _hash.write(&kind, 1);
-    _hash.write(_m, 32);
-    _hash.write(x, xlen);
-    _hash.write(tail, 8);
-    _hash.finish(h);
+    _prefix[kind].finish_copy({{x, xlen}, {tail, 8}}, h);
     uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(h, e)) & ~e.zero_mask() & 1;
     return 0 - valid;
   }
 
-  detail::sha256_stream _hash;
+  detail::sha256_state _prefix[3];  // by kind: 0 closing, 1 ring start, 2 chain step
   unsigned char _m[32];
+  bool _good;
 };
 
-// The ring members of a parsed proof, all public: C_i - j·M_i·H, added in one batch. Fills in
+// The ring members of a parsed proof, all public and affine: P_{i,j} = C_i - j·M_i·H, with
 // the implied last digit commitment C - min·H - Σ the others.
 struct members {
-  detail::compressed m[detail::max_rings][4];
+  public_affine m[detail::max_rings][4];
 
-  members(const ::secp256k1_context* ctx, parsed& p, const point& commit) {
-    point terms[detail::max_rings + 1];
-    terms[0] = commit;
-    if (p.l.min)
-      terms[1] = detail::negate(
-          ctx, detail::mul_pub(ctx, detail::generator_h(ctx), scalar::from_u64(p.l.min)));
-    for (int i = 0; i + 1 < p.l.rings; ++i) terms[i + 2] = detail::negate(ctx, p.digit[i]);
-    p.digit[p.l.rings - 1] = detail::sum(ctx, terms, static_cast<size_t>(p.l.rings + 1));
-    point lhs[4 * detail::max_rings], rhs[4 * detail::max_rings];
+  members(const ::secp256k1_context* ctx, parsed& p, const public_affine& commit) {
+    const int rings = p.l.rings, last = rings - 1;
+    jacobian sum{commit.x, commit.y, field::from_u64(1), false};
+    if (p.l.min) {
+      jacobian mh =
+          detail::double_mul(detail::generator_h_affine(ctx), scalar::from_u64(p.l.min), scalar{});
+      mh.y = -mh.y;
+      sum = detail::add(sum, mh);
+    }
+    for (int i = 0; i < last; ++i) sum = detail::add_affine(sum, p.digit[i].x, -p.digit[i].y);
+    detail::to_affine(&sum, 1, &p.digit[last]);
+    // Every other member in one batch: C_i + (-j·M_i·H), whose multiples of H are affine.
+    jacobian sums[3 * detail::max_rings];
     size_t count = 0;
     const detail::h_row* h = p.l.mantissa ? detail::h_multiples(ctx, p.l.exp) : nullptr;
-    for (int i = 0; i < p.l.rings; ++i) {
-      m[i][0] = detail::compress(ctx, p.digit[i]);
-      for (int j = 1; j < p.l.size[i]; ++j, ++count) {
-        lhs[count] = p.digit[i];
-        rhs[count] = h[i].neg[j - 1];
-      }
+    for (int i = 0; i < rings; ++i) {
+      m[i][0] = p.digit[i];
+      const jacobian c{p.digit[i].x, p.digit[i].y, field::from_u64(1), p.digit[i].infinity};
+      for (int j = 1; j < p.l.size[i]; ++j)
+        sums[count++] = detail::add_affine(c, h[i].multiple[j].x, -h[i].multiple[j].y);
     }
-    detail::compressed sums[4 * detail::max_rings];
-    detail::add_batch(ctx, lhs, rhs, count, sums);
+    public_affine out[3 * detail::max_rings];
+    detail::to_affine(sums, count, out);
     count = 0;
-    for (int i = 0; i < p.l.rings; ++i)
-      for (int j = 1; j < p.l.size[i]; ++j) m[i][j] = sums[count++];
+    for (int i = 0; i < rings; ++i)
+      for (int j = 1; j < p.l.size[i]; ++j) m[i][j] = out[count++];
   }
 };
 
-// Verifies the ring signatures of a parsed proof, all public; records every member's challenge.
-bool verify_rings(const ::secp256k1_context* ctx, transcript& ts, const members& ms,
-                  const parsed& p, const unsigned char e0[32], scalar (*challenges)[4]) {
-  unsigned char last[detail::max_rings][33];
-  for (int i = 0; i < p.l.rings; ++i) {
-    scalar e;
-    if (!ts.start(i, e0, e)) return false;
-    point r;
-    for (int j = 0; j < p.l.size[i]; ++j) {
-      if (challenges) challenges[i][j] = e;
-      // R = s·G - e·P, all public.
-      if (!detail::mul_add_pub(ctx, ms.m[i][j], p.s[i][j], e, r)) return false;
-      if (!detail::serialize(ctx, r, last[i])) return false;
-      if (j + 1 < p.l.size[i] && !ts.step(i, j + 1, last[i], e)) return false;
+// Verifies the ring signatures of a parsed proof, all public, the rings in lockstep: member j
+// of every ring in one batch of double multiplications R = s·G - e·P, whose encodings share
+// one inversion. Records every member's challenge.
+bool verify_rings(const transcript& ts, const members& ms, const parsed& p,
+                  const unsigned char e0[32], scalar (*challenges)[4]) {
+  const int rings = p.l.rings;
+  scalar e[detail::max_rings];
+  for (int i = 0; i < rings; ++i)
+    if (!ts.start(i, e0, e[i])) return false;
+  unsigned char last[detail::max_rings][33], r[detail::max_rings][33];
+  detail::double_mul_term terms[detail::max_rings];
+  for (int j = 0; j < p.l.size[0]; ++j) {
+    int count = 0;  // the rings with a member j: a prefix, since only the last may be smaller
+    while (count < rings && p.l.size[count] > j) ++count;
+    for (int i = 0; i < count; ++i) {
+      if (challenges) challenges[i][j] = e[i];
+      terms[i] = detail::double_mul_term{&ms.m[i][j], -e[i], p.s[i][j]};
+    }
+    detail::double_mul_batch(terms, static_cast<size_t>(count), r);
+    for (int i = 0; i < count; ++i) {
+      if (j + 1 < p.l.size[i]) {
+        if (!ts.step(i, j + 1, r[i], e[i])) return false;
+      } else {
+        std::memcpy(last[i], r[i], 33);
+      }
     }
   }
   unsigned char check[32];
-  ts.close(last, p.l.rings, check);
+  ts.close(last, rings, check);
   return ts.ok() && std::memcmp(check, e0, 32) == 0;
 }
 
@@ -341,24 +357,18 @@ void select_bytes(uint64_t mask, const unsigned char* in, unsigned char* out, si
   for (size_t k = 0; k < n; ++k) out[k] = static_cast<unsigned char>((in[k] & m) | (out[k] & ~m));
 }
 
-}  // namespace
-
-int detail::rangeproof_prove(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
-                             uint64_t min_value, const unsigned char* commit,
-                             const unsigned char* blind, const unsigned char* nonce, int exp,
-                             int min_bits, uint64_t value) {
-  if (!ctx || !proof || !plen || !commit || !blind || !nonce) return 0;
+// The proof of `value` with the blind `b` (below n), bound to the 33 bytes of `commit`, a
+// well-formed commitment: whether the value and the blind open it is the caller's to check.
+int prove(const ::secp256k1_context* nctx, unsigned char* proof, int* plen, uint64_t min_value,
+          const unsigned char* commit, const scalar& b, const unsigned char* nonce, int exp,
+          int min_bits, uint64_t value) {
+  if (!proof || !plen || !nonce) return 0;
   if (exp < -1 || exp > 18 || min_bits < 0 || min_bits > 64) return 0;
   // Whether the value lies below the minimum is the caller's mistake to learn of.
   if (declassify(less_than(value, min_value))) return 0;
-  const ::secp256k1_context* nctx = native(ctx);
 
   secrets sec;  // erased on every way out
-  point c;
-  // Whether the blind is below n is the caller's mistake to learn of.
-  if (!declassify(scalar::from_bytes(blind, sec.commit_blind)) ||
-      !detail::parse_commitment(nctx, commit, c))
-    return 0;
+  sec.commit_blind = b;
 
   layout l;
   if (!choose_layout(value, min_value, exp, min_bits, l, sec.scaled)) return 0;
@@ -474,63 +484,75 @@ int detail::rangeproof_prove(const secp256k1_context_t* ctx, unsigned char* proo
   return 1;
 }
 
-// The work, out of line: the entry point below then clears the dead frames it leaves.
-namespace {
-[[gnu::noinline]] int secp256k1_rangeproof_sign_work(
-    const secp256k1_context_t* ctx, unsigned char* proof, int* plen, uint64_t min_value,
-    const unsigned char* commit, const unsigned char* blind, const unsigned char* nonce, int exp,
-    int min_bits, uint64_t value) {
-  if (!ctx || !commit || !blind) return 0;
-  const ::secp256k1_context* nctx = native(ctx);
-  // A proof for a commitment that `blind` and `value` do not open would only fail to verify.
-  point c;
-  if (!detail::parse_commitment(nctx, commit, c)) return 0;
-  scalar b;
-  uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(blind, b));
-  uint64_t opens =
-      valid & detail::equal_mask(detail::commit(nctx, b, value), detail::affine_of(nctx, c)) & 1;
-  b.clear();
-  // Whether they open it is the result the caller sees.
-  return declassify(opens) ? detail::rangeproof_prove(ctx, proof, plen, min_value, commit, blind,
-                                                      nonce, exp, min_bits, value)
-                           : 0;
-}
 }  // namespace
 
-namespace {
-// The value, the tenth argument, arrives in a stack slot of the caller's frame that belongs
-// to this call; it is cleared here, through the parameter's own address.
-[[gnu::noinline]] int secp256k1_rangeproof_sign_clearing(
-    const secp256k1_context_t* ctx, unsigned char* proof, int* plen, uint64_t min_value,
-    const unsigned char* commit, const unsigned char* blind, const unsigned char* nonce, int exp,
-    int min_bits, uint64_t& value) {
-  const int ok = secp256k1_rangeproof_sign_work(ctx, proof, plen, min_value, commit, blind, nonce,
-                                                exp, min_bits, value);
-  vorn::secure_clear(value);
+int detail::rangeproof_prove(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                             uint64_t min_value, const unsigned char* commit,
+                             const unsigned char* blind, const unsigned char* nonce, int exp,
+                             int min_bits, uint64_t value) {
+  if (!ctx || !commit || !blind) return 0;
+  public_affine c;
+  scalar b;
+  const int ok =
+      detail::parse_commitment(commit, c) && scalar::from_bytes(blind, b)
+          ? prove(native(ctx), proof, plen, min_value, commit, b, nonce, exp, min_bits, value)
+          : 0;
+  b.clear();
   return ok;
 }
+
+namespace {
+
+// The signing, out of line, with the blind and the commitment read and checked once: the
+// entry point below then clears the dead frames it leaves. The value is read where the
+// entry point's caller put it, so that no frame here keeps a copy of its own.
+[[gnu::noinline]] int sign_work(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
+                                uint64_t min_value, const unsigned char* commit,
+                                const unsigned char* blind, const unsigned char* nonce, int exp,
+                                int min_bits, const uint64_t& value) {
+  if (!ctx || !commit || !blind) return 0;
+  const ::secp256k1_context* nctx = native(ctx);
+  public_affine c;
+  if (!detail::parse_commitment(commit, c)) return 0;
+  scalar b;
+  // Whether the blind is below n, and whether it opens the commitment with the value (a proof
+  // for a commitment they do not open would only fail to verify), are results the caller
+  // sees.
+  const uint64_t valid = static_cast<uint64_t>(scalar::from_bytes(blind, b));
+  const uint64_t opens =
+      valid & detail::equal_mask(detail::commit(nctx, b, value), affine{c.x, c.y}) & 1;
+  const int ok = declassify(opens)
+                     ? prove(nctx, proof, plen, min_value, commit, b, nonce, exp, min_bits, value)
+                     : 0;
+  b.clear();
+  return ok;
+}
+
 }  // namespace
 
 int secp256k1_rangeproof_sign(const secp256k1_context_t* ctx, unsigned char* proof, int* plen,
                               uint64_t min_value, const unsigned char* commit,
                               const unsigned char* blind, const unsigned char* nonce, int exp,
                               int min_bits, uint64_t value) {
-  return vorn::wipe_stack_and_return<32768>(secp256k1_rangeproof_sign_clearing(
-      ctx, proof, plen, min_value, commit, blind, nonce, exp, min_bits, value));
+  const int ok = sign_work(ctx, proof, plen, min_value, commit, blind, nonce, exp, min_bits, value);
+  // The value, the tenth argument, arrives in a stack slot of the caller's frame that
+  // belongs to this call; it is cleared through the parameter's own address.
+  vorn::secure_clear(value);
+  return vorn::wipe_stack_and_return<32768>(ok);
 }
 
 namespace {
 
-// Parses and verifies; on success `p` holds the proof and `challenges` every member's e.
+// Parses and verifies; on success `p` holds the proof, `c` the commitment and `challenges`
+// every member's e.
 bool verify_full(const ::secp256k1_context* ctx, const unsigned char* commit,
-                 const unsigned char* proof, int plen, parsed& p, point& c,
+                 const unsigned char* proof, int plen, parsed& p, public_affine& c,
                  scalar (*challenges)[4]) {
-  if (!commit || !detail::parse_commitment(ctx, commit, c) || !parse(ctx, proof, plen, p))
-    return false;
-  transcript ts(commit, proof, p.l.e0_off);
+  if (!commit || !detail::parse_commitment(commit, c) || !parse(proof, plen, p)) return false;
+  const transcript ts(commit, proof, p.l.e0_off);
   if (!ts.ok()) return false;
-  members ms(ctx, p, c);
-  return verify_rings(ctx, ts, ms, p, proof + p.l.e0_off, challenges);
+  const members ms(ctx, p, c);
+  return verify_rings(ts, ms, p, proof + p.l.e0_off, challenges);
 }
 
 }  // namespace
@@ -540,7 +562,7 @@ int secp256k1_rangeproof_verify(const secp256k1_context_t* ctx, uint64_t* min_va
                                 const unsigned char* proof, int plen) {
   if (!ctx || !min_value || !max_value) return 0;
   parsed p;
-  point c;
+  public_affine c;
   if (!verify_full(native(ctx), commit, proof, plen, p, c, nullptr)) return 0;
   *min_value = p.l.min;
   *max_value = p.l.max;
@@ -557,7 +579,7 @@ namespace {
   if (!ctx || !blind_out || !value_out || !outlen || !nonce || !min_value || !max_value) return 0;
   const ::secp256k1_context* nctx = native(ctx);
   parsed p;
-  point c;
+  public_affine c;
   scalar challenges[detail::max_rings][4];
   if (!verify_full(nctx, commit, proof, plen, p, c, challenges)) return 0;
   const layout& l = p.l;
@@ -603,7 +625,7 @@ namespace {
     e_true.clear();
   }
   value += l.min;
-  ok &= detail::equal_mask(detail::commit(nctx, blind, value), detail::affine_of(nctx, c));
+  ok &= detail::equal_mask(detail::commit(nctx, blind, value), affine{c.x, c.y});
   // Whether the nonce opens the proof is the result the caller sees.
   if (!declassify(ok & 1)) return 0;
   blind.to_bytes(blind_out);
@@ -628,7 +650,7 @@ int secp256k1_rangeproof_info(const secp256k1_context_t* ctx, int* exp, int* man
                               int plen) {
   if (!ctx || !exp || !mantissa || !min_value || !max_value) return 0;
   parsed p;
-  if (!parse(native(ctx), proof, plen, p)) return 0;
+  if (!parse(proof, plen, p)) return 0;
   *exp = p.l.exp;
   *mantissa = p.l.mantissa;
   *min_value = p.l.min;

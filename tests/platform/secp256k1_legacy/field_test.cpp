@@ -44,6 +44,10 @@ TEST(Field, EveryOperationAgreesWithTheReferenceOnEdgeAndUnreducedInputs) {
     EXPECT_EQ(residue(-fa), mod(-ra, prime));
     EXPECT_EQ(residue(fa.square()), ra * ra % prime);
     EXPECT_EQ(residue(fa.inverse()), inverse(ra, prime));
+    field root;
+    const big want_root = boost::multiprecision::powm(ra, (prime + 1) / 4, prime);
+    EXPECT_EQ(fa.sqrt(root), mask_of(want_root * want_root % prime == ra));
+    EXPECT_EQ(residue(root), want_root);
     for (uint32_t k : smalls) EXPECT_EQ(residue(mul_small(fa, k)), ra * k % prime) << k;
     for (const big& b : values) {
       const field fb = with_limbs<field>(b);
@@ -51,6 +55,10 @@ TEST(Field, EveryOperationAgreesWithTheReferenceOnEdgeAndUnreducedInputs) {
       EXPECT_EQ(residue(fa + fb), (ra + rb) % prime) << "+ " << hex(b);
       EXPECT_EQ(residue(fa - fb), mod(ra - rb, prime)) << "- " << hex(b);
       EXPECT_EQ(residue(fa * fb), ra * rb % prime) << "* " << hex(b);
+      // With a and b both near 2^256 the two products sum past 2^512.
+      EXPECT_EQ(residue(mul_sum(fa, fb, fb, fa)), 2 * ra * rb % prime) << "a·b + b·a " << hex(b);
+      EXPECT_EQ(residue(mul_sum(fa, fa, fb, fb)), (ra * ra + rb * rb) % prime)
+          << "a² + b² " << hex(b);
       EXPECT_EQ(equal_mask(fa, fb), mask_of(ra == rb)) << "== " << hex(b);
     }
   }
@@ -86,9 +94,10 @@ TEST(Field, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
     f[i] = with_limbs<field>(x);
     want[i] = x % prime;
   }
-  const char* names[] = {"+", "-", "*", "square", "negate", "mul_small", "inverse", "load"};
+  const char* names[] = {"+",         "-",       "*",    "square",  "negate",
+                         "mul_small", "inverse", "load", "mul_sum", "sqrt"};
   for (int step = 0; step < 4000; ++step) {
-    const int op = static_cast<int>(rng() % 8), d = static_cast<int>(rng() % 4);
+    const int op = static_cast<int>(rng() % 10), d = static_cast<int>(rng() % 4);
     const int x = static_cast<int>(rng() % 4), y = static_cast<int>(rng() % 4);
     const uint32_t k = static_cast<uint32_t>(rng());
     switch (op) {
@@ -113,9 +122,18 @@ TEST(Field, ChainsOfMixedOperationsFollowTheReferenceAtEveryStep) {
       case 6:
         f[d] = f[x].inverse(), want[d] = inverse(want[x], prime);
         break;
-      default: {
+      case 7: {
         big v = fresh();
         f[d] = with_limbs<field>(v), want[d] = v % prime;
+        break;
+      }
+      case 8:
+        f[d] = mul_sum(f[x], f[y], f[y], f[d]), want[d] = (want[x] + want[d]) * want[y] % prime;
+        break;
+      default: {
+        field root;
+        (void)f[x].sqrt(root);
+        f[d] = root, want[d] = boost::multiprecision::powm(want[x], (prime + 1) / 4, prime);
       }
     }
     ASSERT_EQ(residue(f[d]), want[d]) << "step " << step << ": " << names[op] << " of r" << x

@@ -1,11 +1,12 @@
 // A SHA-256 digest that OpenSSL fails to finish fails the range-proof call that needed it: the
-// linker sends the layer's calls of EVP_DigestFinal_ex here (--wrap), so that any one of them
-// can fail on request.
+// linker sends the layer's calls of SHA256_Final here (--wrap), so that any one of them can
+// fail on request. The count of those calls is the work of a proof: each ring step is one
+// digest, so a step too many or too few shows here, whatever the proof's bytes.
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <secp256k1_legacy/commitment.hpp>
 
@@ -14,10 +15,10 @@ long calls = 0;
 long fail_at = -1;  // the number of the call that fails; -1 for none
 }  // namespace
 
-extern "C" int __real_EVP_DigestFinal_ex(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* size);
-extern "C" int __wrap_EVP_DigestFinal_ex(EVP_MD_CTX* ctx, unsigned char* md, unsigned int* size) {
+extern "C" int __real_SHA256_Final(unsigned char* md, SHA256_CTX* ctx);
+extern "C" int __wrap_SHA256_Final(unsigned char* md, SHA256_CTX* ctx) {
   if (calls++ == fail_at) return 0;
-  return __real_EVP_DigestFinal_ex(ctx, md, size);
+  return __real_SHA256_Final(md, ctx);
 }
 
 namespace {
@@ -51,14 +52,27 @@ TEST(RangeProofHash, AFailedDigestFailsSigningVerifyingAndRewinding) {
                                        c.data(), proof.data(), len);
   };
 
-  // The digests each call finishes when nothing fails.
+  // The digests each call finishes when nothing fails. A 16-bit proof has 8 rings of 4
+  // members. Verifying hashes the statement, starts each ring, steps to each of its other 3
+  // members and closes: 1 + 8 + 24 + 1. Signing hashes the statement, gives every ring the same
+  // 3 steps before the closing hash and 3 after it, starts each ring again and closes:
+  // 1 + 24 + 1 + 8 + 24; and it draws from its generator, two digests each MAC: the key, 7
+  // digit blinds, 8 ring nonces and 32 member values. Rewinding verifies, then draws the 32
+  // member values, the 8 nonces and the 7 blinds again.
+  constexpr long verify_digests = 1 + 8 + 24 + 1;
+  constexpr long generator_digests = 2 * (1 + 7 + 8 + 32);
   calls = 0;
   const int len = sign();
   ASSERT_GT(len, 0);
   const long sign_calls = calls;
+  EXPECT_EQ(sign_calls, 1 + 24 + 1 + 8 + 24 + generator_digests);
   calls = 0;
   ASSERT_TRUE(verify(len));
   const long verify_calls = calls;
+  EXPECT_EQ(verify_calls, verify_digests);
+  calls = 0;
+  ASSERT_TRUE(rewind(len));
+  EXPECT_EQ(calls, verify_digests + generator_digests);
   const bytes good(proof.begin(), proof.begin() + len);
 
   for (long k : {0L, 1L, sign_calls / 2, sign_calls - 1}) {

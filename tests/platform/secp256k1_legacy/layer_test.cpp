@@ -1,7 +1,9 @@
 // Commitments and range proofs through the legacy layer, with a context of its own.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,10 @@
 #include <secp256k1_legacy/commitment.hpp>
 
 #include "commitment_point.hpp"
+#include "conformance.hpp"
 #include "context.hpp"
 #include "ct_point.hpp"
+#include "double_mul.hpp"
 #include "field.hpp"
 #include "forger.hpp"
 #include "public_point.hpp"
@@ -224,7 +228,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
   auto library_gh = [&](const scalar& a, const scalar& b) {
     point ag = mul_g(native, a), bh = mul_pub(native, generator_h(native), b);
     encoded out;
-    std::memcpy(out.data(), compress(native, add(native, ag, bh)).ser, 33);
+    EXPECT_TRUE(serialize(native, add(native, ag, bh), out.data()));
     return out;
   };
   auto ours = [](const proj& p) {
@@ -251,7 +255,7 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
     EXPECT_EQ(ours(mul_gh(native, a, b)), library_gh(a, b)) << i;
   }
   EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar{})), infinity_bytes);
-  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), 16)),
+  EXPECT_EQ(ours(mul_gh(native, scalar{}, scalar::from_u64(77), comb_value_windows)),
             library_gh(scalar{}, scalar::from_u64(77)));
 
   scalar x = pairs[5].first, y = pairs[6].first;
@@ -283,39 +287,6 @@ TEST_F(Layer, ConstantTimePointsMatchTheLibrary) {
   EXPECT_EQ(infinity[1], ~uint64_t{0});
   EXPECT_EQ(equal_mask(q, out[2]), ~uint64_t{0});
   EXPECT_EQ(equal_mask(p, out[0]), ~uint64_t{0});
-}
-
-TEST_F(Layer, BatchedPointSumsMatchTheLibrary) {
-  // Ring members are built with this batch; a wrong sum would let prover and verifier agree
-  // on the wrong ring, so it is checked against the library's own addition.
-  using namespace detail;
-  const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
-  std::vector<point> a, b;
-  for (int i = 1; i <= 40; ++i) {
-    point p = add(native, mul_g(native, scalar::from_u64(1000 + i)),
-                  mul_pub(native, generator_h(native), scalar::from_u64(7 * i)));
-    point q = mul_g(native, scalar::from_u64(i));
-    a.push_back(p);
-    b.push_back(q);
-  }
-  // A doubling, a sum at infinity and sums with infinity.
-  a.push_back(a[0]), b.push_back(a[0]);
-  a.push_back(a[1]), b.push_back(negate(native, a[1]));
-  a.push_back(point{}), b.push_back(a[2]);
-  a.push_back(a[3]), b.push_back(point{});
-  std::vector<compressed> out(a.size());
-  add_batch(native, a.data(), b.data(), a.size(), out.data());
-  for (size_t k = 0; k < a.size(); ++k) {
-    compressed want = compress(native, add(native, a[k], b[k]));
-    EXPECT_EQ(out[k].inf, want.inf) << k;
-    EXPECT_EQ(0, std::memcmp(out[k].ser, want.ser, 33)) << k;
-  }
-  // One combine passes through partial sums at infinity: P - P + Q = Q, P - P = infinity.
-  point through[] = {a[4], negate(native, a[4]), a[5], point{}};
-  compressed q = compress(native, sum(native, through, 4)), want = compress(native, a[5]);
-  EXPECT_EQ(0, std::memcmp(q.ser, want.ser, 33));
-  EXPECT_TRUE(sum(native, through, 2).inf);
-  EXPECT_TRUE(sum(native, through + 3, 1).inf);
 }
 
 TEST_F(Layer, TweakMulMatchesTheLibraryAndRefusesTheSameTweaks) {
@@ -396,24 +367,72 @@ TEST(Nonce, DigestsAtAndAboveTheOrderAreReducedFirst) {
   for (const auto& t : cases) EXPECT_EQ(nonce(t.digest), nonce(t.reduced));
 }
 
+TEST(Nonce, AKeptGeneratorGivesEachAttemptsNonceAndNeverGoesBack) {
+  // The generator that signing keeps across its canonical retries must give, attempt for
+  // attempt, what the generator started afresh gives, skipped attempts included.
+  const key32 secret = key32::of(0x3E), digest = key32::of(0x7C);
+  auto fresh = [&](unsigned attempt) {
+    key32 out;
+    EXPECT_TRUE(secp256k1_legacy::secp256k1_nonce_function_rfc6979(out.b, digest.b, secret.b,
+                                                                   attempt, nullptr));
+    return std::string(reinterpret_cast<const char*>(out.b), 32);
+  };
+  for (const std::vector<unsigned>& attempts :
+       {std::vector<unsigned>{0, 1, 2, 3}, std::vector<unsigned>{1, 2, 5, 6}, {4}}) {
+    secp256k1_legacy::rfc6979_nonces kept;
+    for (unsigned a : attempts) {
+      key32 out;
+      ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, a)) << a;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(a)) << a;
+    }
+    // The same attempt again, an earlier one and another message are refused, the output
+    // left alone; the generator then goes on as before.
+    const unsigned last = attempts.back();
+    key32 untouched = key32::of(0xEE), other = key32::of(0x7D);
+    for (auto [msg, attempt] :
+         {std::pair{digest, last}, std::pair{digest, last - 1}, std::pair{other, last + 1}}) {
+      key32 out = untouched;
+      EXPECT_FALSE(kept.generate(out.b, msg.b, secret.b, attempt)) << attempt;
+      EXPECT_EQ(0, std::memcmp(out.b, untouched.b, 32));
+    }
+    key32 out;
+    ASSERT_TRUE(kept.generate(out.b, digest.b, secret.b, last + 1));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.b), 32), fresh(last + 1));
+    EXPECT_FALSE(kept.generate(nullptr, digest.b, secret.b, last + 2));
+  }
+  // Its state, secret, is wiped when it goes.
+  alignas(secp256k1_legacy::rfc6979_nonces) unsigned char
+      storage[sizeof(secp256k1_legacy::rfc6979_nonces)];
+  auto* g = new (storage) secp256k1_legacy::rfc6979_nonces;
+  key32 out;
+  ASSERT_TRUE(g->generate(out.b, digest.b, secret.b, 1));
+  g->~rfc6979_nonces();
+  EXPECT_EQ(std::count(storage, storage + sizeof storage, 0), static_cast<long>(sizeof storage));
+}
+
 TEST_F(Layer, RingStepsReachEveryMemberIncludingOneWhoseXIsTheOrder) {
-  // A verifier computes s·G - e·P through the recovery call, which names P by X mod n: the
-  // point whose X is n itself (it is on the curve) and the point at infinity take other paths
-  // and must give the same result.
+  // A verifier computes s·G - e·P for every member: the point whose X is n itself (it is on
+  // the curve), one whose X is above n and the point at infinity are members like any other.
   using namespace detail;
   const ::secp256k1_context* native = secp256k1_legacy::native(ctx);
   point at_n, ordinary = mul_g(native, scalar::from_u64(12345)), high;
   ASSERT_TRUE(lift(native, key32::hex(order_hex).b, 1, at_n));
-  // An X above n: the recovery id's second bit.
   key32 x = key32::hex(order_hex);
   do ++x.b[31];
   while (!lift(native, x.b, 0, high));
   const scalar s = scalar::from_u64(777), e = scalar::from_u64(0x5DEECE66D);
   for (const point& p : {at_n, ordinary, high, point{}}) {
-    point got;
-    ASSERT_TRUE(mul_add_pub(native, compress(native, p), s, e, got));
-    point want = add(native, mul_g(native, s), negate(native, mul_pub(native, p, e)));
-    EXPECT_EQ(0, std::memcmp(compress(native, got).ser, compress(native, want).ser, 33));
+    unsigned char ser[33], got[1][33], want[33];
+    ASSERT_TRUE(serialize(native, p, ser));
+    public_affine member;
+    if (!p.inf) {
+      ASSERT_TRUE(lift(ser + 1, ser[0] & 1, member));
+    }
+    const jacobian r = double_mul(member, -e, s);
+    compress(&r, 1, got);
+    ASSERT_TRUE(serialize(
+        native, add(native, mul_g(native, s), negate(native, mul_pub(native, p, e))), want));
+    EXPECT_EQ(0, std::memcmp(got[0], want, 33));
   }
 }
 
@@ -565,83 +584,53 @@ TEST_F(Layer, RangeProofsRoundTripAcrossExponentsBitsAndMinimums) {
 }
 
 // The bytes of proofs and commitments are fixed by the format: peers rewind proofs made here
-// with the same generator. Each digest was recorded from a build known to be correct; a
-// change to signing that alters any proof fails here.
-struct pinned_case {
-  uint64_t min, value;
-  int exp, min_bits;
-  unsigned char blind_fill;
-  const char* sha256;
-};
-
-std::string sha256_hex(const bytes& b) {
-  unsigned char d[32];
-  SHA256(b.data(), b.size(), d);
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : d) out += {digits[c >> 4], digits[c & 15]};
-  return out;
+// with the same generator. They are those of the conformance vectors (tests/vectors/vorn/),
+// which an implementation written from docs/range_proof.md alone checks independently; a
+// change to signing that alters any proof or commitment fails here.
+key32 key_field(const nlohmann::json& v, const char* field) {
+  return key32::hex(v.at(field).get<std::string>().c_str());
 }
 
-TEST_F(Layer, ProofBytesStayAsRecorded) {
-  const pinned_case cases[] = {
-      // exact proofs
-      {0, 42, -1, 0, 0x13, "864f3c35b0670b02947556754190914d4142314e8f5e7f06fcaa6a9f0b0bcb5e"},
-      {7, u64_max, -1, 20, 0x14,
-       "b452ee8529dc864d53d3eed9715618f10cb80da656f0591601e68e94d708f45a"},
-      // m = 0 keeps its exponent
-      {500, 500, 0, 0, 0x15, "233d7430e456b58f33546cf3a07c240d7b9ca9f4d9bc1bc02215af2c1f0a0341"},
-      // low digits are all of the value
-      {0, 999, 3, 0, 0x16, "42d28a80ff566a1fc8a7e35edc406579011a86d8fdad8db1addf7218fd990cee"},
-      // value 0 in the widest range
-      {0, 0, 0, 64, 0x17, "acfddc81f80a914cd01e4eac7fe7003e0247b7586f01778ad95fd02b512825d0"},
-      // and 2^64 - 1
-      {0, u64_max, 0, 0, 0x18, "e0e8b306b0a3efca29859c80f92918f32446f4247558058bb80615612fe8e663"},
-      // odd and even mantissas
-      {0, 1, 0, 1, 0x19, "a0c799275948e1f3837e48c6ccd8404e7ed9182892a3ec4430e6c1573023b310"},
-      {0, 3, 0, 2, 0x1A, "e53c34bd1a0913c063e3ef937da07a60757910d4d75c0811a1a803cb66ea0b1d"},
-      {0, 5, 0, 3, 0x1B, "b2056b7a94e2818b4a7c7e55643afc5e5a1f131c4dccbca85a9b7f660d6da0e0"},
-      {0, (uint64_t{1} << 62) + 12345, 0, 63, 0x1C,
-       "59995a1f76bfd7e37e4bf02564779528b10afda875f7e1eb3c967dd8efae1533"},
-      // min > 0
-      {1000, 1234, 0, 32, 0x1D, "ae5b6d855e028607b6bdbca40069ad9ff2168fb97811e17c7ff968fa117a7273"},
-      // value at the minimum
-      {1000, 1000, 0, 8, 0x1E, "1504609bf613e58a7be705c243cdacb542e2e077edf25105aa439ab645eab813"},
-      // every exponent class
-      {7, 1007, 1, 7, 0x1F, "a53ae0e2948827291bbed121550fe8ed9841166888ba33c14b9e987e233f3334"},
-      {7, 1007, 2, 4, 0x20, "b5d79b78cb4887a7760a6c3046132e97675dd18efa6c77ac208abcdc25325f00"},
-      {0, 123456789, 3, 0, 0x21,
-       "d5e38cc77bbd55b83d9170fcd200a87d49794548cecd3b5c582944f77b6ec801"},
-      {3, 3 + 12345 * 100000ull + 678, 5, 20, 0x22,
-       "c3cb5e0a3a1a5472a058cd95caf34c396e6ca7113d4dd80bf4a30b06cd790dfc"},
-      {0, 5000000000ull + 17, 9, 33, 0x23,
-       "273dfc344be2adf6c9d9518a6582e32e2b6715fe126decf6c2ff9911adaecbfc"},
-      {11, 11 + 99 * 100000000000000000ull, 17, 0, 0x24,
-       "a577a1b4c125de207ba330c8abfaeb8cd925d4d2166255fe1aef0c6b39bcbf94"},
-      {0, 12000000000000000000ull, 18, 4, 0x25,
-       "aa0d848a9233ec8286c1ef7222f803d35defef7d1534bff86850377e123fd9dd"},
-      // blind zero: C - min·H is infinity
-      {500, 500, 0, 2, 0x00, "4ce98c341e1fd743cb6e492998f335017f6c6aab5dd9f2fd74f5a78a389dfd17"},
-      {0, 77, 0, 3, 0x00, "7ea5610223ee14e718d2205fc0cec6fab5db7beb5469051d10af3db7137dbe40"},
-  };
-  key32 nonce = key32::of(0xA5);
-  std::string commitments;
-  for (const auto& t : cases) {
-    key32 blind = key32::of(t.blind_fill, t.blind_fill ? 0x5A : 0);
-    bytes c = commit(blind, t.value);
-    commitments += sha256_hex(c);
-    bytes proof = sign(c, blind, nonce, t.min, t.exp, t.min_bits, t.value);
-    ASSERT_FALSE(proof.empty()) << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
-    EXPECT_EQ(sha256_hex(proof), t.sha256)
-        << t.min << " " << t.value << " " << t.exp << " " << t.min_bits;
+TEST_F(Layer, ProofBytesAreThoseOfTheConformanceVectors) {
+  VORN_REQUIRE_CONFORMANCE(proofs, "range_proofs.json");
+  const auto cases = vorn::testing::vectors_of_type(proofs, "proof");
+  ASSERT_FALSE(cases.empty());
+  for (const auto& v : cases) {
+    const key32 blind = key_field(v, "blind"), nonce = key_field(v, "nonce");
+    const uint64_t value = std::stoull(v.at("value").get<std::string>());
+    const uint64_t min = std::stoull(v.at("min_value").get<std::string>());
+    const bytes c = commit(blind, value);
+    EXPECT_EQ(vorn::testing::hex(c), v.at("commitment")) << v.at("id");
+    const bytes proof =
+        sign(c, blind, nonce, min, v.at("exp").get<int>(), v.at("min_bits").get<int>(), value);
+    EXPECT_EQ(vorn::testing::hex(proof), v.at("proof")) << v.at("id");
+
+    key32 blind_out;
+    uint64_t value_out = 0, lo = 0, hi = 0;
+    unsigned char msg[16];
+    int msg_len = sizeof msg;
+    ASSERT_TRUE(secp256k1_rangeproof_rewind(ctx, blind_out.b, &value_out, msg, &msg_len, nonce.b,
+                                            &lo, &hi, c.data(), proof.data(), int(proof.size())))
+        << v.at("id");
+    EXPECT_EQ(std::to_string(value_out), v.at("rewind").at("value")) << v.at("id");
+    EXPECT_EQ(vorn::testing::hex(blind_out.b, 32), v.at("rewind").at("blind")) << v.at("id");
+    EXPECT_EQ(std::to_string(lo), v.at("proven").at("min")) << v.at("id");
+    EXPECT_EQ(std::to_string(hi), v.at("proven").at("max")) << v.at("id");
   }
-  // Commitments of the edges: blind zero, blind n - 1, values 0 and 2^64 - 1.
-  key32 top = key32::hex("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEBAAEDCE6AF48A03BBFD25E8CD0364140");
-  for (const key32& b : {key32{}, top, key32::of(0x77)})
-    for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 63, u64_max})
-      if (!(v == 0 && b.b[0] == 0)) commitments += sha256_hex(commit(b, v));
-  EXPECT_EQ(sha256_hex(bytes(commitments.begin(), commitments.end())),
-            "c4dcb66070da4d51990f852f5debebaa9fb11c9dead258130202ecee82bfaa13");
+}
+
+TEST_F(Layer, CommitmentBytesAreThoseOfTheConformanceVectors) {
+  VORN_REQUIRE_CONFORMANCE(commitments, "commitments.json");
+  for (const auto& v : vorn::testing::vectors_of_type(commitments, "commit")) {
+    const key32 blind = key_field(v, "blind");
+    bytes c(33);
+    const int ok = secp256k1_pedersen_commit(ctx, c.data(), blind.b,
+                                             std::stoull(v.at("value").get<std::string>()));
+    EXPECT_EQ(ok == 1, v.at("valid").get<bool>()) << v.at("id");
+    if (ok) {
+      EXPECT_EQ(vorn::testing::hex(c), v.at("commitment")) << v.at("id");
+    }
+  }
 }
 
 TEST_F(Layer, SigningIsDeterministicInTheNonce) {

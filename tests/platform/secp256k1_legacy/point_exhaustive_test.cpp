@@ -1,8 +1,10 @@
-// The point formulas and the comb, run on a group small enough to check every case: over the
-// same field, y^2 = x^3 + 4 has a subgroup of prime order 199, so the formulas with b3 = 12
-// (the same code as the real curve's, with its one parameter changed) are checked on every
+// The point formulas, the comb and the verifier's double multiplication, run on a group small
+// enough to check every case: over the same field, y^2 = x^3 + 4 has a subgroup of prime order
+// 199, so the formulas with b3 = 12 (the same code as the real curve's, with its one parameter
+// changed) and the Jacobian formulas, which do not depend on b at all, are checked on every
 // sum, doubling, negation and multiple there, infinity in each of its forms included, against
-// textbook affine arithmetic on exact integers.
+// textbook affine arithmetic on exact integers. 199 = 1 (mod 3), so the endomorphism
+// (x, y) -> (β·x, y) acts on the group too, as a multiplication by a cube root of unity.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ct_point.hpp"
+#include "double_mul.hpp"
 #include "random.hpp"
 #include "reference.hpp"
 
@@ -162,48 +165,141 @@ TEST(SmallCurve, EveryMultipleConvertsAndEncodes) {
 TEST(SmallCurve, TheCombGivesEveryMultipleFromEveryEntry) {
   const affine g{with_limbs<field>(gx), with_limbs<field>(gy)};
   const auto table = std::make_unique<comb_table>(small_curve::comb(g));
-  int row = 1;  // 16^k mod 199
-  for (int k = 0; k < 64; ++k, row = row * 16 % order_q) {
-    for (int v = 0; v < 15; ++v) {
-      SCOPED_TRACE("entry " + std::to_string(k) + ", " + std::to_string(v));
-      const int e = (v + 1) * row % order_q;
-      EXPECT_EQ(of_limbs(table->entry[k][v].x.v) % prime, mult().ref[e].x);
-      EXPECT_EQ(of_limbs(table->entry[k][v].y.v) % prime, mult().ref[e].y);
-      // The one digit v + 1 in window k, onto infinity, onto the entry itself (a doubling)
-      // and onto its negation (a sum at infinity).
-      scalar x;
-      x.v[k / 16] = static_cast<uint64_t>(v + 1) << (4 * (k % 16));
-      for (int acc : {0, e, reduce(-e)})
-        EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(acc, k), *table, x, 64),
-                                reduce(acc + e)))
-            << "onto " << acc;
+  int row = 1;  // 32^k mod 199
+  for (int k = 0; k < comb_windows; ++k, row = row * 32 % order_q) {
+    for (int j = 0; j < 16; ++j) {
+      SCOPED_TRACE("entry " + std::to_string(k) + ", " + std::to_string(j));
+      const int e = (2 * j + 1) * row % order_q;
+      EXPECT_EQ(of_limbs(table->entry[k][j].x.v) % prime, mult().ref[e].x);
+      EXPECT_EQ(of_limbs(table->entry[k][j].y.v) % prime, mult().ref[e].y);
     }
   }
-  // Every multiple from a small scalar, with and without an accumulator; full-width scalars,
-  // with every digit the same and at random; 64-bit values through 16 windows.
+  // Every value onto every multiple, through the windows of a 64-bit value: the partial sums
+  // meet the entries they add, their negations and infinity along the way.
+  for (int acc = 0; acc < order_q; ++acc)
+    for (int m = 0; m < order_q; ++m)
+      ASSERT_TRUE(is_multiple(
+          small_curve::mul_add(representation(acc, acc + m), *table,
+                               scalar::from_u64(static_cast<uint64_t>(m)), comb_value_windows),
+          reduce(acc + m)))
+          << acc << " + " << m;
+  // Full-width scalars: small ones through every window, every 5-bit window the same digit,
+  // the top of the range, and random ones, onto infinity and onto a random multiple; 64-bit
+  // values at their edges.
   auto residue_q = [](const scalar& x) { return static_cast<int>(of_limbs(x.v) % order_q); };
-  for (int m = 0; m < order_q; ++m) {
-    const scalar x = scalar::from_u64(static_cast<uint64_t>(m));
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), m)) << m;
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(m), *table, x, 16), reduce(2 * m)));
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(reduce(-m)), *table, x, 64), 0));
-  }
   std::vector<scalar> wide;
-  for (uint64_t d = 0; d < 16; ++d) {
-    scalar x;
-    for (auto& w : x.v) w = d * 0x1111111111111111ull;
-    wide.push_back(x);
+  for (int m = 0; m < order_q; m += 7) wide.push_back(scalar::from_u64(static_cast<uint64_t>(m)));
+  for (uint64_t d = 0; d < 32; ++d) {
+    big x = 0;
+    for (int i = 0; i < comb_windows - 1; ++i) x = (x << 5) | big(d);
+    wide.push_back(with_limbs<scalar>(x));
   }
-  for (int i = 0; i < 32; ++i) wide.push_back(with_limbs<scalar>(random_256() % order));
+  for (const big& x :
+       std::vector<big>{two_256 - 1, two_256 - 2, big(1) << 255, (big(1) << 255) - 1})
+    wide.push_back(with_limbs<scalar>(x));
+  for (int i = 0; i < 32; ++i) wide.push_back(with_limbs<scalar>(random_256()));
   for (const scalar& x : wide) {
     const int want = residue_q(x), acc = static_cast<int>(vorn::testing::random_u64() % order_q);
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 64), want))
+    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, comb_windows), want))
         << hex(of_limbs(x.v));
-    EXPECT_TRUE(
-        is_multiple(small_curve::mul_add(representation(acc), *table, x, 64), reduce(acc + want)));
-    const scalar low = scalar::from_u64(x.v[0]);
-    EXPECT_TRUE(is_multiple(small_curve::mul_add(proj{}, *table, x, 16), residue_q(low)));
+    EXPECT_TRUE(is_multiple(small_curve::mul_add(representation(acc), *table, x, comb_windows),
+                            reduce(acc + want)));
   }
+  for (uint64_t v : {uint64_t{0}, uint64_t{1}, uint64_t{2}, ~uint64_t{0}, ~uint64_t{0} - 1,
+                     uint64_t{1} << 63, vorn::testing::random_u64()}) {
+    const scalar x = scalar::from_u64(v);
+    EXPECT_TRUE(
+        is_multiple(small_curve::mul_add(proj{}, *table, x, comb_value_windows), residue_q(x)))
+        << v;
+  }
+}
+
+// m·G in Jacobian form, scaled by a random factor; infinity for m = 0.
+jacobian jacobian_of(int m) {
+  if (m == 0) return jacobian{};
+  const field l = random_nonzero(), ll = l.square();
+  const affine& a = mult().aff[m];
+  return jacobian{a.x * ll, a.y * ll * l, l, false};
+}
+
+// Whether `got` is m·G: X = x·Z², Y = y·Z³ with Z not zero, or the flag of infinity.
+::testing::AssertionResult is_multiple(const jacobian& got, int m) {
+  bool ok;
+  if (m == 0) {
+    ok = got.infinity;
+  } else {
+    const affine& a = mult().aff[m];
+    const field zz = got.z.square();
+    ok = !got.infinity && !got.z.zero_mask() && equal_mask(got.x, a.x * zz) &&
+         equal_mask(got.y, a.y * zz * got.z);
+  }
+  if (ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not " << m << "·G";
+}
+
+TEST(SmallCurve, TheVerifiersJacobianSumsAndDoublingsAreRightForEveryPair) {
+  for (int i = 0; i < order_q; ++i) {
+    const jacobian a = jacobian_of(i);
+    EXPECT_TRUE(is_multiple(twice(a), reduce(2 * i))) << "2·" << i;
+    for (int j = 0; j < order_q; ++j) {
+      EXPECT_TRUE(is_multiple(add(a, jacobian_of(j)), reduce(i + j))) << i << " + " << j;
+      if (j != 0) {
+        EXPECT_TRUE(is_multiple(add_affine(a, mult().aff[j].x, mult().aff[j].y), reduce(i + j)))
+            << i << " + affine " << j;
+      }
+    }
+  }
+  std::vector<jacobian> batch;
+  for (int m = 0; m < order_q; ++m) batch.push_back(jacobian_of((m * 17) % order_q));
+  std::vector<public_affine> out(batch.size());
+  to_affine(batch.data(), batch.size(), out.data());
+  for (int m = 0; m < order_q; ++m) {
+    const int want = (m * 17) % order_q;
+    ASSERT_EQ(out[static_cast<size_t>(m)].infinity, want == 0);
+    if (want == 0) continue;
+    EXPECT_EQ(of_limbs(out[static_cast<size_t>(m)].x.v) % prime, mult().ref[want].x);
+    EXPECT_EQ(of_limbs(out[static_cast<size_t>(m)].y.v) % prime, mult().ref[want].y);
+  }
+}
+
+TEST(SmallCurve, TheDoubleMultiplicationOfEveryPairOfScalars) {
+  // Tables of G up to 127·G, below the order; P's up to 15·P.
+  const double_multiplier<8> multiplier(public_affine{mult().aff[1].x, mult().aff[1].y, false});
+  // λ: the multiple that (x, y) -> (β·x, y) takes G to.
+  int lambda = 0;
+  for (int m = 2; m < order_q; ++m)
+    if (mult().ref[m].x == of_limbs(beta().v) * gx % prime && mult().ref[m].y == gy) lambda = m;
+  ASSERT_EQ(lambda * lambda % order_q * lambda % order_q, 1);
+  int two_128 = 1;  // 2^128 mod 199
+  for (int i = 0; i < 128; ++i) two_128 = two_128 * 2 % order_q;
+  auto part = [](int v) {
+    glv_part g;
+    g.v[0] = static_cast<uint64_t>(v < 0 ? -v : v);
+    g.negative = v < 0;
+    return g;
+  };
+  auto check = [&](int p, int e, int s) {
+    // e = e1 + e2·λ with e2 in [-15, 15] drawn from e, so that both halves take either sign;
+    // s = s_lo + s_hi·2^128 with s_hi drawn from e and s.
+    const int e2 = (e * 7 + s) % 31 - 15;
+    int e1 = reduce(e - e2 * lambda);
+    if (e1 > order_q / 2) e1 -= order_q;
+    const int s_hi = (e + s) % order_q, s_lo = reduce(s - s_hi * two_128);
+    const uint64_t s_words[4] = {static_cast<uint64_t>(s_lo), 0, static_cast<uint64_t>(s_hi), 0};
+    const public_affine pa =
+        p == 0 ? public_affine{} : public_affine{mult().aff[p].x, mult().aff[p].y, false};
+    return is_multiple(multiplier.run(pa, part(e1), part(e2), s_words), reduce(e * p + s));
+  };
+  // Every pair of scalars for one point; for P = G, -G and infinity every e with the edges
+  // of s, and every s with the edges of e.
+  for (int e = 0; e < order_q; ++e)
+    for (int s = 0; s < order_q; ++s) ASSERT_TRUE(check(7, e, s)) << e << "·7G + " << s << "·G";
+  for (int p : {1, order_q - 1, 0})
+    for (int v = 0; v < order_q; ++v)
+      for (int edge : {0, 1, order_q - 1}) {
+        ASSERT_TRUE(check(p, v, edge)) << v << "·" << p << "G + " << edge << "·G";
+        ASSERT_TRUE(check(p, edge, v)) << edge << "·" << p << "G + " << v << "·G";
+      }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ commitment=$(echo $secret | "$VORN" commit --value $value)
 proof=$(printf '%s\n%s\n' $secret $nonce | "$VORN" proof sign --commitment $commitment --value $value)
 k1_sig=$(echo $secret | "$VORN" sign --digest $digest)
 printf '%s' "${proof:0:200}" >"$TMP/truncated.hex"
+printf 'xyz' >"$TMP/short.sig"
 order=fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141
 
 # STATUS | STANDARD INPUT (\n between lines) | WHAT STDERR SAYS (a grep -E pattern) | ARGUMENTS
@@ -51,6 +52,13 @@ done <<'TABLE'
 2|$secret|--low-s: applies to --der signatures|sign --low-s --digest $digest
 2||--signature: a compact signature is 65 bytes|recover --digest $digest --signature ${k1_sig:0:128}
 2||--signature: header byte 26 |recover --digest $digest --signature 1a${k1_sig:2}
+2||--signature: header byte 35 is not that of a compact signature \(27 to 34\)|recover --digest $digest --signature 23${k1_sig:2}
+2||--signature: header byte 35 |verify --public $K1_PUB5 --digest $digest --signature 23${k1_sig:2}
+2||--signature-file: the signature is empty|verify --public $K1_PUB5 --digest $digest --signature-file /dev/null
+2||--signature-file: a compact signature is 65 bytes \(130 hex digits\), got 3 bytes|recover --digest $digest --signature-file $TMP/short.sig
+2||--signature-file: cannot open it: No such file|verify --public $K1_PUB5 --digest $digest --signature-file $TMP/missing
+2||--signature: cannot be given with --signature-file|verify --public $K1_PUB5 --digest $digest --signature 00 --signature-file $TMP/short.sig
+2||--signature: give --signature HEX or --signature-file PATH|verify --public $K1_PUB5 --digest $digest
 2||--signature: not a DER signature|verify --public $K1_PUB5 --digest $digest --signature 300602010102010100
 2||PROOF: not a well-formed range proof \(100 bytes\)|proof verify --commitment $commitment ${proof:0:200}
 2||PROOF: not a well-formed range proof|proof info $TMP/truncated.hex
@@ -62,13 +70,34 @@ done <<'TABLE'
 2|$secret\n$nonce|--commitment: is not the commitment to --value|proof sign --commitment $commitment --value 1$value
 2|$secret\n$nonce|--value: is below --min|proof sign --commitment $commitment --value $value --min 1$value
 2|$secret\n$nonce|--exp: must be from -1 to 18|proof sign --commitment $commitment --value $value --exp 19
-2|$secret|standard input line 1: this nonce does not open the proof|proof rewind --commitment $commitment $proof
+1|$secret|standard input line 1: this nonce does not open the proof|proof rewind --commitment $commitment $proof
 2|$secret\n$order|line 2: the blinding factor is not below|blind-sum --positive 1
 2|$secret|--positive: is more than the 1 blinding factors|blind-sum --positive 2
 2||--excess: not a whole number|balance --positive $commitment --excess 1.5
 2||^vorn: frob: unknown command|frob
+2||^vorn: sign: unknown option \(not repeated|sign --$secret
+2||^vorn: sign: unknown option \(not repeated|sign --${secret^^}=1
+2||^vorn: sign: unknown option \(not repeated|sign --PVT_K1_abcdef
+2||^vorn: sign: unknown option \(not repeated|sign --frob$'\e'
+2|$order|^vorn: commit: standard input line 1: the blinding factor is not below the secp256k1 group order$|commit --value 1
+2|$order\n$nonce|^vorn: proof sign: standard input line 1: the blinding factor is not below the secp256k1 group order$|proof sign --commitment $commitment --value 1
+2|$secret|^vorn: key new: --out: cannot create \\x1b\[31m/x: No such file or directory$|key new --out $'\e[31m/x'
+2||^vorn: key export: --passphrase: passphrases are not taken on the command line|key export --format pem --passphrase=hunter2
+2||^vorn: key import: --passin: passphrases are not taken|key import --passin pass:hunter2
 2||^vorn: key: a command is required|key
 TABLE
+
+# JSON errors are JSON whatever the input held, and hold no secret.
+for args in "sign --$secret --json" "key new --json --out $'\xff\e/x'" "commit --json --value 1"; do
+  eval "argv=($args)"
+  vorn "${argv[@]}" <<<"$order"
+  if printf '%s' "$err" | python3 -c 'import json, sys; json.loads(sys.stdin.read())'; then ok; else
+    bad "vorn $args: not JSON: $err"
+  fi
+  if printf '%s' "$err" | grep -qiE "$secret|"$'\e'; then bad "vorn $args: repeats it: $err"; else ok; fi
+done
+vorn commit --json --value 1 <<<"$order"
+expect_eq "a blind's error names its line" "$err" '{"error":"the blinding factor is not below the secp256k1 group order","exit":2,"command":"commit","input":"standard input line 1"}'
 
 # Commands whose output is not a secret never print the one they read.
 for args in "key public" "key child --offset $digest" "sign --digest $digest" \

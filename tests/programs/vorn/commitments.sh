@@ -31,6 +31,26 @@ c18=$(echo "$out" | "$VORN" commit --value 18)
 vorn balance --positive "$c30" --negative "$c12" "$c18"
 expect_status "30 - 12 - 18 with matched blinds" 0
 
+# Twenty blinds, past any small batch: the sum of the first fifteen minus the other five
+# commits, with the values' sum, to what the twenty commitments sum to.
+: >"$TMP/blinds"
+positives=() negatives=() total=0
+for i in $(seq 1 20); do
+  blind=$(printf 'blind %d' $i | "$VORN" hash sha256)
+  echo $blind >>"$TMP/blinds"
+  commitment=$(echo $blind | "$VORN" commit --value $((i * 1000)))
+  if [ $i -le 15 ]; then positives+=("$commitment"); total=$((total + i * 1000)); else
+    negatives+=("$commitment"); total=$((total - i * 1000)); fi
+done
+vorn blind-sum --positive 15 --secret-file "$TMP/blinds"
+expect_status "blind-sum of twenty" 0
+sum=$out
+vorn balance --positive "${positives[@]}" --negative "${negatives[@]}" --excess $total
+expect_status "twenty commitments sum to their values" 1
+c_sum=$(echo $sum | "$VORN" commit --value $total)
+vorn balance --positive "${positives[@]}" --negative "${negatives[@]}" "$c_sum"
+expect_eq "the sum of twenty blinds balances them" "$out" balanced
+
 # commit -> proof sign -> proof verify covers the value -> proof rewind opens it.
 printf '%s\n%s\n' "$b1" "$nonce" >"$TMP/secrets"
 vorn proof sign --commitment "$c30" --value 30 --secret-file "$TMP/secrets"
@@ -72,8 +92,8 @@ vorn proof sign --commitment "$c30" --value 30 --exp -1 --secret-file "$TMP/secr
 vorn proof info --json "$out"
 expect_eq "exact proof" "$out" '{"exp":-1,"mantissa":0,"min":"30","max":"30","length":74}'
 
-# A wrong nonce does not open a valid proof.
+# A wrong nonce does not open a valid proof: a well-formed check that fails.
 vorn proof rewind --commitment "$c30" "$proof" <<<"$b2"
-expect_status "rewind with another nonce" 2
+expect_status "rewind with another nonce" 1
 
 finish

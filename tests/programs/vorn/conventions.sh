@@ -52,36 +52,84 @@ expect_eq "JSON error" "$err" '{"error":"unknown command; see vorn key --help","
 vorn verify --json --public "$(echo $secret | "$VORN" key public)" --digest $digest --signature 00
 expect_eq "JSON error of a command" "$err" '{"error":"a compact signature is 65 bytes (130 hex digits), got 1 bytes","exit":2,"command":"verify","input":"--signature"}'
 
-# The exit-code table, a row at a time.
+# The exit-code table: the help states 0 to 3, and each row holds for its cases; sibling
+# commands agree, since the rule is one: input that cannot be what it claims to be is 2, a
+# well-formed check that fails is 1.
+expect_eq "the help's exit statuses" \
+  "$("$VORN" --help | sed -n '/^Exit status:$/,$p' | grep -oE '^  [0-9] ' | tr -d ' ' | tr '\n' ' ')" "0 1 2 3 "
 proof=$("$VORN" proof sign --commitment $c --value 42 --secret-file proof.secrets)
-vorn proof verify --commitment $c $proof
-expect_status "0: a proof that holds" 0
-vorn balance --positive $c --negative $c
-expect_status "0: commitments that balance" 0
-vorn balance --positive $c --excess 1
-expect_status "1: commitments that do not balance" 1
 other=$(echo $nonce | "$VORN" commit --value 42)
-vorn proof verify --commitment $other $proof
-expect_status "1: a well-formed proof of another commitment" 1
 last=$(( ${#proof} - 2 ))
 flipped=${proof:0:$last}$(printf '%02x' $(( 0x${proof:$last:2} ^ 1 )))
-vorn proof verify --commitment $c $flipped
-expect_status "1: a proof whose last signature byte is changed" 1
-vorn proof verify --commitment $c ff${proof:2}
-expect_status "2: a proof whose header is malformed" 2
-vorn proof verify --commitment $c ${proof:0:100}
-expect_status "2: a cut proof" 2
-vorn proof rewind --commitment $c ff${proof:2} <<<"$nonce"
-expect_status "2: proof rewind of a malformed proof" 2
-vorn sign --digest 12
-expect_status "2: a malformed digest" 2
+public=$(echo $secret | "$VORN" key public)
+sig=$(echo $secret | "$VORN" sign --digest $digest)
+k1n=fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141
+r1n=ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632551
+# The same signature with s replaced by n - s and the recovery id's parity flipped: it still
+# holds for ECDSA, but its s is high.
+high_s() {
+  python3 -c 'import sys
+sig = bytes.fromhex(sys.argv[1]); n = int(sys.argv[2], 16); s = int.from_bytes(sig[33:], "big")
+print((bytes([((sig[0] - 27) ^ 1) + 27]) + sig[1:33] + (n - s).to_bytes(32, "big")).hex())' "$1" "$2"
+}
+k1_high=$(high_s $sig $k1n)
+r1_public=$(echo $secret | "$VORN" key public --curve r1)
+r1_high=$(high_s "$(echo $secret | "$VORN" sign --curve r1 --digest $digest)" $r1n)
+while IFS='|' read -r want input args; do
+  eval "argv=($args)"
+  vorn "${argv[@]}" <<<"$input"
+  expect_status "$want: vorn $args" "$want"
+done <<TABLE
+0||proof verify --commitment $c $proof
+0|$nonce|proof rewind --commitment $c $proof
+0||balance --positive $c --negative $c
+0||verify --public $public --digest $digest --signature $sig
+0||recover --digest $digest --signature $sig
+1||balance --positive $c --excess 1
+1||proof verify --commitment $other $proof
+1|$nonce|proof rewind --commitment $other $proof
+1||proof verify --commitment $c $flipped
+1|$nonce|proof rewind --commitment $c $flipped
+1|$secret|proof rewind --commitment $c $proof
+1||verify --public $public --digest $digest --signature $k1_high
+1||recover --digest $digest --signature $k1_high
+1||verify --curve r1 --public $r1_public --digest $digest --signature $r1_high
+1||recover --curve r1 --digest $digest --signature $r1_high
+1||verify --public $public --digest ${digest%?}0 --signature $sig
+2||proof verify --commitment $c ff${proof:2}
+2|$nonce|proof rewind --commitment $c ff${proof:2}
+2||proof verify --commitment $c ${proof:0:100}
+2|$nonce|proof rewind --commitment $c ${proof:0:100}
+2||verify --public $public --digest $digest --signature 1a${sig:2}
+2||recover --digest $digest --signature 1a${sig:2}
+2||verify --public $public --digest $digest --signature ${sig:2}
+2||recover --digest $digest --signature ${sig:2}
+2||sign --digest 12
+TABLE
+# What a failed check says, as text and as the JSON reason.
+while IFS='|' read -r reason args; do
+  eval "argv=($args)"
+  vorn "${argv[@]}"
+  expect_eq "vorn $args says why" "$status: $out" "1: invalid: $reason"
+  vorn "${argv[@]}" --json
+  expect_eq "vorn $args --json says why" "$out" "{\"curve\":\"${argv[2]}\",\"valid\":false,\"reason\":\"$reason\"}"
+done <<TABLE
+the signature is not canonical (r and s must lie in [2^247, 2^255))|verify --curve k1 --public $public --digest $digest --signature $k1_high
+s is above half the group order|verify --curve r1 --public $r1_public --digest $digest --signature $r1_high
+the signature recovers another key|verify --curve k1 --public $public --digest ${digest%?}0 --signature $sig
+the signature does not match this key and digest|verify --curve r1 --public $r1_public --digest $digest --signature $(echo $secret | "$VORN" sign --curve r1 --der --digest ${digest%?}0)
+TABLE
+vorn recover --digest $digest --signature $k1_high
+expect_eq "recover of a high s says why" "$err" "vorn: recover: --signature: the signature is not canonical (r and s must lie in [2^247, 2^255))"
+vorn proof rewind --commitment $other $proof <<<"$nonce"
+expect_eq "proof rewind of a proof that does not hold" "$out" "invalid: the proof does not hold for this commitment"
 # An OpenSSL without its default provider cannot hash: an internal error.
 printf 'openssl_conf = conf\n[conf]\nproviders = p\n[p]\nnull = n\n[n]\nactivate = 1\n' >null.cnf
 vorn hash sha512 <<<x
 expect_status "0: hash sha512" 0
 OPENSSL_CONF=$TMP/null.cnf vorn hash sha512 <<<x
 expect_status "3: an internal error" 3
-expect_eq "3 says so" "$err" "vorn: hash: internal error: OpenSSL has no SHA512"
+expect_eq "3 says so" "$err" "vorn: hash: internal error: OpenSSL failed to fetch the digest"
 
 # Boundaries of the readers.
 vorn commit --value 18446744073709551615 <<<"$secret"

@@ -65,6 +65,17 @@ ripemd160 8eb208f7e05d987a9b044a8e98c6b087f15a0bfc
 TABLE
 vorn hash sha256 <"$TMP/abc"
 expect_eq "hash of standard input" "$out" ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad
+# A file of many chunks, and the empty one, as the system's tools hash them.
+head -c 300001 /dev/urandom >"$TMP/big"
+: >"$TMP/empty"
+for file in big empty; do
+  expect_eq "hash sha256 $file" "$("$VORN" hash sha256 "$TMP/$file")" "$(sha256sum <"$TMP/$file" | cut -d' ' -f1)"
+  expect_eq "hash sha512 $file" "$("$VORN" hash sha512 - <"$TMP/$file")" "$(sha512sum <"$TMP/$file" | cut -d' ' -f1)"
+  expect_eq "hash ripemd160 $file" "$("$VORN" hash ripemd160 "$TMP/$file")" \
+    "$(openssl dgst -ripemd160 -r "$TMP/$file" | cut -d' ' -f1)"
+done
+vorn hash md5 "$TMP/abc"
+expect_eq "hash md5" "$status: $err" "2: vorn: hash: ALGORITHM: must be sha256, sha512 or ripemd160"
 
 # base58: leading zero bytes are 1s; decode gives the bytes back.
 vorn base58 encode --hex 00000000287fb4cd
@@ -78,5 +89,34 @@ vorn base58 decode --raw <<<"StV1DL6CwTryKyV"
 expect_eq "base58 decode --raw" "$out" "hello world"
 vorn base58 decode 0OIl
 expect_status "base58 decode refuses 0" 2
+
+# Round trips at each size where the encoder's 64-bit limbs or its leading zeros change,
+# and on both sides of it, with and without leading zero bytes, as an argument, a file and
+# standard input.
+for size in 0 1 2 7 8 9 15 16 17 23 24 25 31 32 33 36 37 38 39 40 41 47 48 49 63 64 65 255 256 257 4096; do
+  head -c $size /dev/urandom >"$TMP/bytes"
+  for zeros in 0 2; do
+    { head -c $zeros /dev/zero; cat "$TMP/bytes"; } >"$TMP/in"
+    hex=$(xxd -p "$TMP/in" | tr -d '\n')
+    text=$("$VORN" base58 encode "$TMP/in")
+    ones=$(printf '%s' "$text" | grep -oE '^1*' | tr -d '\n')
+    lead=$(xxd -p "$TMP/in" | tr -d '\n' | grep -oE '^(00)*' | tr -d '\n')
+    if [ "${#ones}" == $((${#lead} / 2)) ] && [ "$("$VORN" base58 encode --hex "$hex")" == "$text" ] &&
+      [ "$("$VORN" base58 decode "$text")" == "$hex" ] &&
+      [ "$(printf '%s\n' "$text" | "$VORN" base58 decode --raw | xxd -p | tr -d '\n')" == "$hex" ]; then
+      ok
+    else
+      bad "base58 round trip of $zeros zero bytes and $size more: $text"
+    fi
+  done
+done
+# The size limits, on both sides of each.
+ones=$(head -c 90112 /dev/zero | tr '\0' 1)
+vorn base58 decode "$ones"
+expect_eq "base58 decode of 88 KiB of text" "$status ${#out}" "0 180224"
+vorn base58 decode "${ones}1"
+expect_eq "base58 decode of 88 KiB + 1" "$status: $err" "2: vorn: base58 decode: TEXT: more than 88 KiB of text, the most base58 takes (it is quadratic in the length)"
+vorn base58 decode <<<"${ones}1"
+expect_eq "base58 decode of 88 KiB + 1 on standard input" "$status: $err" "2: vorn: base58 decode: standard input: more than 88 KiB of text, the most base58 takes (it is quadratic in the length)"
 
 finish

@@ -32,11 +32,33 @@ for curve in k1 r1; do
   vorn verify --curve $curve --public "$public" --digest "$other" --signature "$sig" --json
   expect_eq "$curve verify --json" "$(printf '%s' "$out" | grep -c '"valid":false')" 1
 
-  # sign --file signs the SHA-256 of the file.
-  printf 'transfer 10 tokens to bob' >"$TMP/message"
+  # --file is the SHA-256 of the file's bytes, as sha256sum computes it, over several chunks.
+  head -c 200000 /dev/urandom >"$TMP/message"
+  file_digest=$(sha256sum "$TMP/message" | cut -c1-64)
   vorn sign --curve $curve --file "$TMP/message" --secret-file "$TMP/$curve.key"
-  vorn recover --curve $curve --file "$TMP/message" --signature "$out"
-  expect_eq "$curve sign --file" "$out" "$public"
+  file_sig=$out
+  vorn verify --curve $curve --public "$public" --digest "$file_digest" --signature "$file_sig"
+  expect_eq "$curve sign --file signs sha256sum's digest" "$out" valid
+  vorn recover --curve $curve --file "$TMP/message" --signature "$file_sig"
+  expect_eq "$curve recover --file" "$out" "$public"
+  vorn verify --curve $curve --public "$public" --file - --signature "$file_sig" <"$TMP/message"
+  expect_eq "$curve verify --file -" "$out" valid
+
+  # A signature from a file, in binary or hex; a public key from a PEM or DER file.
+  printf '%s' "$sig" | xxd -r -p >"$TMP/sig.bin"
+  printf '%s\n' "$sig" >"$TMP/sig.hex"
+  "$VORN" key public --curve $curve --format pem --secret-file "$TMP/$curve.key" --out "$TMP/$curve.pub.pem"
+  "$VORN" key public --curve $curve --format der --secret-file "$TMP/$curve.key" --out "$TMP/$curve.pub.der"
+  for file in sig.bin sig.hex; do
+    for key in "$public" "$TMP/$curve.pub.pem" "$TMP/$curve.pub.der"; do
+      vorn verify --curve $curve --public "$key" --digest "$digest" --signature-file "$TMP/$file"
+      expect_eq "$curve verify --signature-file $file --public ${key##*/}" "$status $out" "0 valid"
+    done
+    vorn recover --curve $curve --digest "$digest" --signature-file "$TMP/$file"
+    expect_eq "$curve recover --signature-file $file" "$out" "$public"
+  done
+  vorn verify --curve $curve --public - --digest "$digest" --signature "$sig" <"$TMP/$curve.pub.der"
+  expect_eq "$curve verify --public - (DER on standard input)" "$out" valid
 
   # key seed: (seed + offset) mod n, so 2 and 3 give the key of secret 5.
   vorn key seed --curve $curve --offset "${ZERO%?}3" <<<"${ZERO%?}2"
@@ -65,9 +87,15 @@ $(echo $SECRET5 | "$VORN" key public --curve $curve)"
   expect_eq "$curve shared secret length" "${#mine}" 128
 done
 
-# R1 DER: sign --der -> verify exits 0, and 1 for another digest.
+# R1 DER: sign --der -> verify exits 0, and 1 for another digest; from a file too.
 vorn sign --curve r1 --der --digest "$digest" --secret-file "$TMP/r1.key"
 der=$out
+printf '%s' "$der" | xxd -r -p >"$TMP/der.bin"
+vorn verify --curve r1 --public "$TMP/r1.pub.pem" --digest "$digest" --signature-file "$TMP/der.bin"
+expect_eq "R1 verify --signature-file of binary DER" "$status $out" "0 valid"
+printf '%s' "$der" >"$TMP/der.hex"
+vorn verify --curve r1 --public "$TMP/r1.pub.der" --digest "$digest" --signature-file "$TMP/der.hex"
+expect_eq "R1 verify --signature-file of DER in hex" "$status $out" "0 valid"
 expect_eq "DER signature starts a SEQUENCE" "${der:0:2}" 30
 public=$(line 2 "$(cat "$TMP/r1.key")")
 vorn verify --curve r1 --public "$public" --digest "$digest" --signature "$der"
@@ -82,6 +110,19 @@ expect_status "R1 verify DER, another key" 1
 a=$(echo $SECRET5 | "$VORN" sign --digest "$digest")
 b=$(echo $SECRET5 | "$VORN" sign --digest "$digest")
 expect_eq "K1 signing is deterministic" "$a" "$b"
+
+# key import of the text form: line 2, when there, must be the key's own public key.
+vorn key import "$TMP/k1.key"
+expect_eq "key import of a key file" "$status $out" "0 $(cat "$TMP/k1.key")"
+printf '%s\n%s\n' $SECRET5 "$K1_PUB5" >"$TMP/five.key"
+vorn key import --curve r1 "$TMP/five.key"
+expect_eq "key import of a K1 key file as R1" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: the public key is that of a K1 key (--curve k1)"
+printf '%s\n%s\n' $SECRET5 "$R1_PUB5" >"$TMP/five.key"
+vorn key import "$TMP/five.key"
+expect_eq "key import of an R1 key file as K1" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: the public key is that of an R1 key (--curve r1)"
+printf '%s\n%s\n' $SECRET5 "$(line 2 "$(cat "$TMP/k1.key")")" >"$TMP/five.key"
+vorn key import "$TMP/five.key"
+expect_eq "key import of a key file with another key's public key" "$status: $err" "2: vorn: key import: $TMP/five.key line 2: not the public key of the private key on line 1"
 
 # JSON: one object with the named fields.
 vorn key new --json

@@ -31,15 +31,22 @@ public_key_impl::public_key_impl(const public_key_impl& o) noexcept : _key(o._ke
 
 namespace {
 
-// Raises the signing's counter on every call and draws that attempt of the default nonces,
-// so that canonical retries never reuse a nonce and signing stays deterministic.
+// A signing's counter and the generator of its default nonces, kept across the canonical
+// retries so that each retry pays for one step of the generator, not for all of it again.
+struct nonce_counter {
+  unsigned int counter = 0;
+  secp256k1_legacy::rfc6979_nonces nonces;
+};
+
+// Raises the signing's counter on every call and draws that attempt of the default nonces
+// (the generator keeps its state, and the nonces are the same), so that canonical retries
+// never reuse a nonce and signing stays deterministic.
 int extended_nonce_function(unsigned char* nonce32, const unsigned char* msg32,
                             const unsigned char* key32, unsigned int /*attempt*/,
                             const void* data) {
-  unsigned int* counter = static_cast<unsigned int*>(const_cast<void*>(data));
-  ++*counter;
-  return secp256k1_legacy::secp256k1_nonce_function_default(nonce32, msg32, key32, *counter,
-                                                            nullptr);
+  auto* state = static_cast<nonce_counter*>(const_cast<void*>(data));
+  ++state->counter;
+  return state->nonces.generate(nonce32, msg32, key32, state->counter);
 }
 
 }  // namespace
@@ -108,7 +115,7 @@ compact_signature private_key::sign_compact(const vorn::sha256& digest,
   VORN_ASSERT(my->_key != empty_priv);
   compact_signature result;
   int recid = 0;
-  unsigned int counter = 0;
+  nonce_counter counter;
   do {
     VORN_ASSERT(secp256k1_ecdsa_sign_compact( detail::_get_context(), (unsigned char*) digest.data(), (unsigned char*) result.begin() + 1, (unsigned char*) my->_key.data(), extended_nonce_function, &counter, &recid ));
   } while (require_canonical && !public_key::is_canonical(result));

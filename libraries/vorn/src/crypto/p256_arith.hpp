@@ -16,14 +16,16 @@ const EC_GROUP* p256_group();
 /// values: for public ones (signatures, digests) only.
 bool inverse_public(BIGNUM* out, const BIGNUM* a, const BIGNUM* m);
 
-/// Sets `y` to v^((p+1)/4) mod p, for p the P-256 prime and 0 <= v < p: the square root of v
-/// that BN_mod_sqrt gives. Returns false, leaving `y` unspecified, when v is no square
-/// modulo p or OpenSSL fails.
-bool p256_sqrt(BIGNUM* y, const BIGNUM* v, BN_CTX* ctx);
+/// Sets `y` to v^((p+1)/4) mod p, for p the P-256 prime: the square root of v that
+/// BN_mod_sqrt gives, by a fixed chain of products on the project's limbs. Returns false,
+/// leaving `y` unspecified, when v is not in [0, p), v is no square modulo p, or OpenSSL
+/// cannot write `y`. Its time depends on v: for public values only.
+bool p256_sqrt(BIGNUM* y, const BIGNUM* v);
 
-/// Sets R to the point of the P-256 `group` whose x-coordinate is x (below p) and whose y
-/// has the parity y_bit, as EC_POINT_set_compressed_coordinates does. Returns false when
-/// there is no such point or OpenSSL fails.
+/// Sets R to the point of the P-256 `group` whose x-coordinate is x and whose y has the
+/// parity y_bit, as EC_POINT_set_compressed_coordinates does. Returns false when x is not in
+/// [0, p), there is no such point, or OpenSSL fails. Its time depends on x: for public values
+/// only.
 bool p256_set_compressed(const EC_GROUP* group, EC_POINT* R, const BIGNUM* x, int y_bit,
                          BN_CTX* ctx);
 

@@ -75,7 +75,11 @@ int recover_key(EC_KEY* eckey, const ECDSA_SIG* ecsig, const unsigned char* msg,
   if (8 * msglen > n && !BN_rshift(e, e, 8 - (n & 7))) return -1;
   if (!BN_set_word(zero, 0)) return -1;
   if (!BN_mod_sub(e, zero, e, order, ctx)) return -1;
-  if (!BN_nnmod(rr, r, order, ctx) || !detail::inverse_public(rr, rr, order)) return -1;
+  // r is below n but for a signature that names a point beyond it; only then is it reduced.
+  const bool below_n = !BN_is_negative(r) && BN_cmp(r, order) < 0;
+  if ((!below_n && !BN_nnmod(rr, r, order, ctx)) ||
+      !detail::inverse_public(rr, below_n ? r : rr, order))
+    return -1;
   if (!BN_mod_mul(sor, s, rr, order, ctx)) return -1;
   if (!BN_mod_mul(eor, e, rr, order, ctx)) return -1;
   if (!EC_POINT_mul(group, Q, eor, R, sor, ctx)) return -2;

@@ -43,6 +43,34 @@ int secp256k1_nonce_function_rfc6979(unsigned char* nonce32, const unsigned char
 /// The nonce function that signing uses when it is given none: RFC 6979.
 extern const secp256k1_nonce_function_t secp256k1_nonce_function_default;
 
+/// The RFC 6979 generator of secp256k1_nonce_function_rfc6979 without extra data, kept from
+/// one nonce to the next: a signer that asks for rising attempts pays for the steps between
+/// them only, not for the generator's start again each time. Its state is secret and is wiped
+/// when the object goes. For one signing: one key and one message.
+class rfc6979_nonces {
+ public:
+  /// A generator not yet seeded: the first call of generate() seeds it. Never throws.
+  rfc6979_nonces() noexcept;
+  /// Not copyable: a copy would be one more secret state to wipe.
+  rfc6979_nonces(const rfc6979_nonces&) = delete;
+  /// Not copyable: a copy would be one more secret state to wipe.
+  rfc6979_nonces& operator=(const rfc6979_nonces&) = delete;
+  /// Wipes the state.
+  ~rfc6979_nonces();
+
+  /// Writes the nonce of `attempt` for `key32` and `msg32`, the same 32 bytes that
+  /// secp256k1_nonce_function_rfc6979 writes for them with no extra data, and returns 1. The
+  /// first call seeds the generator with `key32` and `msg32`; each later call must pass the
+  /// same message and a higher attempt, and the same key, which is not checked. Returns 0,
+  /// with `nonce32` unchanged, for a null pointer, another message, an attempt not above the
+  /// last one, or when hashing fails.
+  [[nodiscard]] int generate(unsigned char* nonce32, const unsigned char* msg32,
+                             const unsigned char* key32, unsigned int attempt) noexcept;
+
+ private:
+  alignas(16) unsigned char _state[384];
+};
+
 // Every call below returns 1 on success and 0 on any failure, including null or
 // out-of-range arguments; on failure its outputs are unspecified. Public keys are SEC 1
 // points: 33 bytes compressed (0x02/0x03, X) or 65 bytes uncompressed (0x04, X, Y).

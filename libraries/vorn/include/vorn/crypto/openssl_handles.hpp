@@ -3,6 +3,7 @@
 // function when it goes out of scope, and converts to the raw handle for OpenSSL calls.
 // A wrapper is never copied or assigned; a null handle is accepted and released as nothing.
 // Ownership leaves a wrapper only through release().
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/decoder.h>
 #include <openssl/ec.h>
@@ -10,6 +11,7 @@
 #include <openssl/encoder.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
+#include <openssl/x509.h>
 
 namespace vorn {
 
@@ -156,6 +158,100 @@ class ossl_decoder_ctx : public ssl_wrapper<OSSL_DECODER_CTX> {
   /// Owns `ctx` (null accepted).
   explicit ossl_decoder_ctx(OSSL_DECODER_CTX* ctx) : ssl_wrapper(ctx) {}
   ~ossl_decoder_ctx() { OSSL_DECODER_CTX_free(obj); }
+};
+
+/// A fetched cipher algorithm, released with EVP_CIPHER_free.
+class evp_cipher : public ssl_wrapper<EVP_CIPHER> {
+ public:
+  /// Takes ownership of `cipher`, which may be null.
+  explicit evp_cipher(EVP_CIPHER* cipher) : ssl_wrapper(cipher) {}
+  /// Releases the handle.
+  ~evp_cipher() { EVP_CIPHER_free(obj); }
+};
+
+/// An I/O stream, released with BIO_free. A secure memory stream (BIO_s_secmem) wipes what
+/// it held when freed; a read-only one over a caller's buffer (BIO_new_mem_buf) copies
+/// nothing.
+class bio : public ssl_wrapper<BIO> {
+ public:
+  /// Takes ownership of `b`, which may be null.
+  explicit bio(BIO* b) : ssl_wrapper(b) {}
+  /// Releases the handle.
+  ~bio() { BIO_free(obj); }
+};
+
+/// An encrypted PKCS#8 key (EncryptedPrivateKeyInfo), released with X509_SIG_free.
+class x509_sig : public ssl_wrapper<X509_SIG> {
+ public:
+  /// Takes ownership of `sig`, which may be null.
+  explicit x509_sig(X509_SIG* sig) : ssl_wrapper(sig) {}
+  /// Releases the handle.
+  ~x509_sig() { X509_SIG_free(obj); }
+};
+
+/// A PKCS#8 PrivateKeyInfo, released with PKCS8_PRIV_KEY_INFO_free, which wipes the key's
+/// bytes first.
+class pkcs8_priv_key_info : public ssl_wrapper<PKCS8_PRIV_KEY_INFO> {
+ public:
+  /// Takes ownership of `info`, which may be null.
+  explicit pkcs8_priv_key_info(PKCS8_PRIV_KEY_INFO* info) : ssl_wrapper(info) {}
+  /// Releases the handle.
+  ~pkcs8_priv_key_info() { PKCS8_PRIV_KEY_INFO_free(obj); }
+};
+
+/// A SubjectPublicKeyInfo, released with X509_PUBKEY_free.
+class x509_pubkey : public ssl_wrapper<X509_PUBKEY> {
+ public:
+  /// Takes ownership of `key`, which may be null.
+  explicit x509_pubkey(X509_PUBKEY* key) : ssl_wrapper(key) {}
+  /// Releases the handle.
+  ~x509_pubkey() { X509_PUBKEY_free(obj); }
+};
+
+/// An AlgorithmIdentifier, released with X509_ALGOR_free.
+class x509_algor : public ssl_wrapper<X509_ALGOR> {
+ public:
+  /// Takes ownership of `algor`, which may be null.
+  explicit x509_algor(X509_ALGOR* algor) : ssl_wrapper(algor) {}
+  /// Releases the handle.
+  ~x509_algor() { X509_ALGOR_free(obj); }
+};
+
+/// The parameters of a PKCS#5 v1 or PKCS#12 password-based cipher (salt, iterations),
+/// released with PBEPARAM_free.
+class pbe_param : public ssl_wrapper<PBEPARAM> {
+ public:
+  /// Takes ownership of `param`, which may be null.
+  explicit pbe_param(PBEPARAM* param) : ssl_wrapper(param) {}
+  /// Releases the handle.
+  ~pbe_param() { PBEPARAM_free(obj); }
+};
+
+/// The parameters of PBES2 (key derivation and cipher), released with PBE2PARAM_free.
+class pbe2_param : public ssl_wrapper<PBE2PARAM> {
+ public:
+  /// Takes ownership of `param`, which may be null.
+  explicit pbe2_param(PBE2PARAM* param) : ssl_wrapper(param) {}
+  /// Releases the handle.
+  ~pbe2_param() { PBE2PARAM_free(obj); }
+};
+
+/// The parameters of PBKDF2 (salt, iterations, PRF), released with PBKDF2PARAM_free.
+class pbkdf2_param : public ssl_wrapper<PBKDF2PARAM> {
+ public:
+  /// Takes ownership of `param`, which may be null.
+  explicit pbkdf2_param(PBKDF2PARAM* param) : ssl_wrapper(param) {}
+  /// Releases the handle.
+  ~pbkdf2_param() { PBKDF2PARAM_free(obj); }
+};
+
+/// The parameters of scrypt (salt, N, r, p), released with SCRYPT_PARAMS_free.
+class scrypt_params : public ssl_wrapper<SCRYPT_PARAMS> {
+ public:
+  /// Takes ownership of `params`, which may be null.
+  explicit scrypt_params(SCRYPT_PARAMS* params) : ssl_wrapper(params) {}
+  /// Releases the handle.
+  ~scrypt_params() { SCRYPT_PARAMS_free(obj); }
 };
 
 #if defined(OPENSSL_SUPPRESS_DEPRECATED) && !defined(OPENSSL_NO_DEPRECATED_3_0)

@@ -64,9 +64,116 @@ inline void select(std::type_identity_t<W> mask, const W* a, const W* b, W* r) {
   for (int i = 0; i < 4; ++i) r[i] = (a[i] & mask) | (b[i] & ~mask);
 }
 
-/// w[0..8) = a·b, row by row: each row a[i]·b is formed as five words, then added in.
+#if defined(__x86_64__)
+namespace detail {
+
+// The products in x86-64 assembly: GCC's code for the carry chains below spends about half
+// again as many instructions, most of them moving values around `mul`, whose operands and
+// results sit in fixed registers. Product scanning: the terms of each column of w are summed
+// into three rotating registers, with no branch and no memory access that depends on a value,
+// so secrets may pass.
+// clang-format off
+// Adds the product of limbs A[i] and B[j] (byte offsets) into the column (LO, MID, HI).
+#define VORN_LIMBS_MAC(A, i, B, j, LO, MID, HI) \
+  "movq " #i "(%[" #A "]), %%rax\n\t"          \
+  "mulq " #j "(%[" #B "])\n\t"                 \
+  "addq %%rax, %[" #LO "]\n\t"                 \
+  "adcq %%rdx, %[" #MID "]\n\t"                \
+  "adcq $0, %[" #HI "]\n\t"
+// The terms of a·b, of a·b + c·d, and of a·a for i <= j, a cross term twice.
+#define VORN_LIMBS_AB(i, j, LO, MID, HI) VORN_LIMBS_MAC(a, i, b, j, LO, MID, HI)
+#define VORN_LIMBS_AB_CD(i, j, LO, MID, HI) \
+  VORN_LIMBS_MAC(a, i, b, j, LO, MID, HI) VORN_LIMBS_MAC(c, i, d, j, LO, MID, HI)
+#define VORN_LIMBS_AA(i, j, LO, MID, HI) VORN_LIMBS_MAC(a, i, a, j, LO, MID, HI)
+#define VORN_LIMBS_AA2(i, j, LO, MID, HI) \
+  VORN_LIMBS_MAC(a, i, a, j, LO, MID, HI)   \
+  "addq %%rax, %[" #LO "]\n\t"              \
+  "adcq %%rdx, %[" #MID "]\n\t"             \
+  "adcq $0, %[" #HI "]\n\t"
+// Stores the finished column LO as word k of w (byte offset) and clears LO, which becomes
+// the next column's high register.
+#define VORN_LIMBS_COLUMN(LO, k) "movq %[" #LO "], " #k "(%[w])\n\t" "xorl %k[" #LO "], %k[" #LO "]\n\t"
+// Every column of a product of four limbs by four, each term by T: words 0 to 7 of w, then
+// the carry out of 2^512 left in x2.
+#define VORN_LIMBS_PRODUCT(T)                                                                \
+  "xorl %k[x0], %k[x0]\n\t" "xorl %k[x1], %k[x1]\n\t" "xorl %k[x2], %k[x2]\n\t"             \
+  T(0, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 0)                                              \
+  T(0, 8, x1, x2, x0) T(8, 0, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8)                          \
+  T(0, 16, x2, x0, x1) T(8, 8, x2, x0, x1) T(16, 0, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 16)   \
+  T(0, 24, x0, x1, x2) T(8, 16, x0, x1, x2) T(16, 8, x0, x1, x2) T(24, 0, x0, x1, x2)       \
+  VORN_LIMBS_COLUMN(x0, 24)                                                                 \
+  T(8, 24, x1, x2, x0) T(16, 16, x1, x2, x0) T(24, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32) \
+  T(16, 24, x2, x0, x1) T(24, 16, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)                     \
+  T(24, 24, x0, x1, x2) "movq %[x0], 48(%[w])\n\t" "movq %[x1], 56(%[w])\n\t"
+// The columns of a square: each cross term once, added twice.
+#define VORN_LIMBS_SQUARE                                                                    \
+  "xorl %k[x0], %k[x0]\n\t" "xorl %k[x1], %k[x1]\n\t" "xorl %k[x2], %k[x2]\n\t"             \
+  VORN_LIMBS_AA(0, 0, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 0)                                  \
+  VORN_LIMBS_AA2(0, 8, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 8)                                 \
+  VORN_LIMBS_AA2(0, 16, x2, x0, x1) VORN_LIMBS_AA(8, 8, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 16) \
+  VORN_LIMBS_AA2(0, 24, x0, x1, x2) VORN_LIMBS_AA2(8, 16, x0, x1, x2) VORN_LIMBS_COLUMN(x0, 24) \
+  VORN_LIMBS_AA2(8, 24, x1, x2, x0) VORN_LIMBS_AA(16, 16, x1, x2, x0) VORN_LIMBS_COLUMN(x1, 32) \
+  VORN_LIMBS_AA2(16, 24, x2, x0, x1) VORN_LIMBS_COLUMN(x2, 40)                                \
+  VORN_LIMBS_AA(24, 24, x0, x1, x2) "movq %[x0], 48(%[w])\n\t" "movq %[x1], 56(%[w])\n\t"
+// clang-format on
+// The operands: the columns' registers, w in memory, the limbs read.
+#define VORN_LIMBS_OUTPUTS(WORDS) \
+  [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), "=m"(*reinterpret_cast<uint64_t(*)[WORDS]>(w))
+#define VORN_LIMBS_READS(X) "m"(*reinterpret_cast<const uint64_t(*)[4]>(X))
+
+// w[0..8) = a·b.
+inline void product(const uint64_t* a, const uint64_t* b, uint64_t* w) {
+  uint64_t x0, x1, x2;
+  __asm__(VORN_LIMBS_PRODUCT(VORN_LIMBS_AB)
+          : VORN_LIMBS_OUTPUTS(8)
+          : [a] "r"(a), [b] "r"(b), [w] "r"(w), VORN_LIMBS_READS(a), VORN_LIMBS_READS(b)
+          : "rax", "rdx", "cc");
+}
+
+// w[0..9) = a·b + c·d, both products summed in the same columns; w[8] is the carry out of
+// 2^512, 0 or 1.
+inline void product_sum(const uint64_t* a, const uint64_t* b, const uint64_t* c, const uint64_t* d,
+                        uint64_t* w) {
+  uint64_t x0, x1, x2;
+  __asm__(VORN_LIMBS_PRODUCT(VORN_LIMBS_AB_CD) "movq %[x2], 64(%[w])\n\t"
+          : VORN_LIMBS_OUTPUTS(9)
+          : [a] "r"(a), [b] "r"(b), [c] "r"(c), [d] "r"(d), [w] "r"(w), VORN_LIMBS_READS(a),
+            VORN_LIMBS_READS(b), VORN_LIMBS_READS(c), VORN_LIMBS_READS(d)
+          : "rax", "rdx", "cc");
+}
+
+// w[0..8) = a·a.
+inline void square(const uint64_t* a, uint64_t* w) {
+  uint64_t x0, x1, x2;
+  __asm__(VORN_LIMBS_SQUARE
+          : VORN_LIMBS_OUTPUTS(8)
+          : [a] "r"(a), [w] "r"(w), VORN_LIMBS_READS(a)
+          : "rax", "rdx", "cc");
+}
+
+#undef VORN_LIMBS_MAC
+#undef VORN_LIMBS_AB
+#undef VORN_LIMBS_AB_CD
+#undef VORN_LIMBS_AA
+#undef VORN_LIMBS_AA2
+#undef VORN_LIMBS_COLUMN
+#undef VORN_LIMBS_PRODUCT
+#undef VORN_LIMBS_SQUARE
+#undef VORN_LIMBS_OUTPUTS
+#undef VORN_LIMBS_READS
+
+}  // namespace detail
+#endif
+
+/// w[0..8) = a·b. In assembly on x86-64; elsewhere row by row, each row a[i]·b formed as five
+/// words, then added in.
 template <typename W>
 inline void mul_wide(const W* a, const W* b, W* w) {
+#if defined(__x86_64__)
+  static_assert(sizeof(W) == 8);
+  detail::product(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<const uint64_t*>(b),
+                  reinterpret_cast<uint64_t*>(w));
+#else
   for (int i = 0; i < 8; ++i) w[i] = 0;
   for (int i = 0; i < 4; ++i) {
     W lo[4], hi[4];
@@ -83,6 +190,55 @@ inline void mul_wide(const W* a, const W* b, W* w) {
     cy = 0;
     for (int j = 0; j < 5; ++j) cy = add_carry(cy, w[i + j], row[j], &w[i + j]);
   }
+#endif
+}
+
+/// w[0..8) = a·a, with each cross product formed once.
+template <typename W>
+inline void square_wide(const W* a, W* w) {
+#if defined(__x86_64__)
+  static_assert(sizeof(W) == 8);
+  detail::square(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<uint64_t*>(w));
+#else
+  // The six cross products once, doubled, then the four squares.
+  W x[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    unsigned char cy = 0;
+    for (int j = i + 1; j < 4; ++j) {
+      const unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[j];
+      const unsigned char low = add_carry(0, x[i + j], static_cast<W>(p), &x[i + j]);
+      // A product's high word is at most 2^64 - 2, so adding the carry cannot overflow.
+      cy = add_carry(cy, x[i + j + 1], static_cast<W>(p >> 64) + low, &x[i + j + 1]);
+    }
+    for (int j = i + 5; j < 8; ++j) cy = add_carry(cy, x[j], 0, &x[j]);
+  }
+  for (int i = 7; i > 0; --i) x[i] = (x[i] << 1) | (x[i - 1] >> 63);
+  x[0] <<= 1;
+  unsigned char cy = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned __int128 p = static_cast<unsigned __int128>(a[i]) * a[i];
+    cy = add_carry(cy, x[2 * i], static_cast<W>(p), &w[2 * i]);
+    cy = add_carry(cy, x[2 * i + 1], static_cast<W>(p >> 64), &w[2 * i + 1]);
+  }
+#endif
+}
+
+/// w[0..9) = a·b + c·d: w[8] is the carry out of 2^512, 0 or 1.
+template <typename W>
+inline void mul_wide_sum(const W* a, const W* b, const W* c, const W* d, W* w) {
+#if defined(__x86_64__)
+  static_assert(sizeof(W) == 8);
+  detail::product_sum(reinterpret_cast<const uint64_t*>(a), reinterpret_cast<const uint64_t*>(b),
+                      reinterpret_cast<const uint64_t*>(c), reinterpret_cast<const uint64_t*>(d),
+                      reinterpret_cast<uint64_t*>(w));
+#else
+  W u[8];
+  mul_wide(a, b, w);
+  mul_wide(c, d, u);
+  unsigned char k = 0;
+  for (int i = 0; i < 8; ++i) k = add_carry(k, w[i], u[i], &w[i]);
+  w[8] = k;
+#endif
 }
 
 /// Reads 32 big-endian bytes.

@@ -74,8 +74,19 @@ TEST(R1Arith, InverseRefusesWhatItDoesNotHandle) {
 TEST(R1Arith, SquareRootAgreesWithOpenSsl) {
   vorn::bn_ctx ctx(BN_CTX_new());
   const bn p = field_prime();
-  // p ≡ 3 (mod 4), so −1 is no square, nor is −r² for any r ≠ 0.
-  std::vector<bn> values = {bn("0"), bn("1"), bn("4"), minus(p, 1), minus(p, 4)};
+  // p ≡ 3 (mod 4), so −1 is no square, nor is −r² for any r ≠ 0. The limbs' edges: words
+  // of all ones and zeros, the top bit, and the neighbours of p.
+  std::vector<bn> values = {bn("0"),
+                            bn("1"),
+                            bn("4"),
+                            minus(p, 1),
+                            minus(p, 2),
+                            minus(p, 4),
+                            bn("1" + std::string(64, '0')),  // 2^256, above p
+                            bn("8" + std::string(63, '0')),
+                            bn("FFFFFFFFFFFFFFFF"),
+                            bn("FFFFFFFFFFFFFFFF" + std::string(16, '0')),
+                            bn("FFFFFFFF00000000FFFFFFFFFFFFFFFF" + std::string(32, '0'))};
   for (int i = 0; i < 100; ++i) {
     const bn r = random_below(p);
     bn square, non_square;
@@ -89,8 +100,9 @@ TEST(R1Arith, SquareRootAgreesWithOpenSsl) {
   for (const bn& v : values) {
     SCOPED_TRACE(hex_of(v));
     bn ours, theirs;
-    const bool rooted = detail::p256_sqrt(ours, v, ctx);
-    const bool expected = BN_mod_sqrt(theirs, v, p, ctx) != nullptr;
+    const bool rooted = detail::p256_sqrt(ours, v);
+    // Only values below p are read.
+    const bool expected = BN_cmp(v, p) < 0 && BN_mod_sqrt(theirs, v, p, ctx) != nullptr;
     ERR_clear_error();
     ASSERT_EQ(rooted, expected);
     if (rooted) {

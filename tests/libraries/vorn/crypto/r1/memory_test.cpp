@@ -52,14 +52,14 @@ TEST(R1Memory, LazyStaticsBuiltWhileMemoryRunsOutAreBuiltAgainLater) {
 
   countdown = 0;
   const EC_GROUP* group_while_failing = detail::p256_group();
-  const bool root_while_failing = detail::p256_sqrt(y, v, ctx);
+  const bool root_while_failing = detail::p256_sqrt(y, v);
   countdown = -1;
   ERR_clear_error();
 
   EXPECT_EQ(group_while_failing, nullptr);
   EXPECT_FALSE(root_while_failing);
   EXPECT_NE(detail::p256_group(), nullptr);
-  ASSERT_TRUE(detail::p256_sqrt(y, v, ctx));
+  ASSERT_TRUE(detail::p256_sqrt(y, v));
   vorn::ssl_bignum square;
   ASSERT_TRUE(BN_mod_sqr(square, y, field_prime(), ctx));
   EXPECT_TRUE(BN_is_word(square, 4));
