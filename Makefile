@@ -6,6 +6,9 @@
 # Each goal builds what it needs and no more: demo the library and the demo, test the
 # library and its tests, bench the benchmarks, install what is installed.
 # make fuzz [FUZZ_SECONDS=N]: the fuzz targets built with clang in build-fuzz/, N seconds each
+# make shared-package: the shared library's package in build-shared/, which the plain tests'
+#   shared consumer installs; the plain `make test` builds it first
+# make docs: the HTML reference of the installed headers, in build/docs/html/
 # TARGET=<cmake target> builds only that target: make test TSAN=1 TARGET=threads_tests CTEST_FLAGS='-L threads'
 SANITIZE ?= 0
 TSAN ?= 0
@@ -30,14 +33,22 @@ CTEST_FLAGS += -L ctime
 else
 BUILD ?= build
 CMAKE_FLAGS += -DCMAKE_BUILD_TYPE=Release
+# The plain tests install a shared package too, built once beside them rather than by ctest.
+PLAIN = 1
 endif
-CMAKE_FLAGS += -DVORN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+SHARED_BUILD ?= build-shared
+COMMON_FLAGS = -DVORN_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
 # Quiet builds: no progress or per-target lines; warnings and errors still show.
-CMAKE_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
+COMMON_FLAGS += -DCMAKE_RULE_MESSAGES=OFF -DCMAKE_TARGET_MESSAGES=OFF
+CMAKE_FLAGS += $(COMMON_FLAGS)
+ifeq ($(PLAIN),1)
+CMAKE_FLAGS += -DVORN_SHARED_PACKAGE_BUILD=$(abspath $(SHARED_BUILD))
+endif
 
 BUILD_TOOL = MAKEFLAGS= MAKELEVEL= cmake --build $(BUILD) -j $(JOBS)
 
-.PHONY: all deps configure build demo test bench bench-python install clean fuzz format format-check
+.PHONY: all deps configure build demo test bench bench-python install clean fuzz format format-check \
+	shared-package docs
 
 all: build
 
@@ -55,8 +66,14 @@ demo: configure
 	@$(BUILD_TOOL) --target vorn_demo
 	@$(BUILD)/examples/demo/vorn_demo
 
-test: build
+test: build $(if $(PLAIN),shared-package)
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+# The same sources as a shared libvorn with the tool and the Python module, as installed.
+shared-package: deps
+	@cmake -S . -B $(SHARED_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+	  -DVORN_BUILD_TESTS=OFF -DVORN_BUILD_BENCH=OFF -DVORN_BUILD_DEMO=OFF $(COMMON_FLAGS) >/dev/null
+	@MAKEFLAGS= MAKELEVEL= cmake --build $(SHARED_BUILD) -j $(JOBS) --target vorn_package
 
 bench: configure
 	@$(BUILD_TOOL) --target vorn_bench
@@ -72,6 +89,10 @@ install: configure
 	@cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null
 	@echo "installed into $(PREFIX)"
 
+# The HTML reference of the installed headers, into $(BUILD)/docs/html/; any warning fails it.
+docs: configure
+	@$(BUILD_TOOL) --target vorn_docs
+
 format: deps
 	@scripts/check-format.sh --fix
 
@@ -82,4 +103,4 @@ fuzz: deps
 	@fuzz/run.sh build-fuzz $(FUZZ_SECONDS) $(JOBS)
 
 clean:
-	@rm -rf build build-sanitize build-tsan build-ctime build-ctime-* build-fuzz build-wheel
+	@rm -rf build build-sanitize build-tsan build-ctime build-ctime-* build-fuzz build-wheel build-shared

@@ -11,8 +11,8 @@ set_property(GLOBAL PROPERTY VORN_SUPPORT_LIBS "")
 # vorn_target(<name> MODULE|SUPPORT|HEADERS [SOURCES <files...>]
 #             [HEADER_BASE <dirs...> HEADERS <files...>] [LINK <targets...>])
 #   MODULE: an object library, a deliverable of the system.
-#   SUPPORT: a static library that stands in for a platform component the system is linked
-#     against; a shared build folds its objects into libvorn.so as well (see
+#   SUPPORT: a static library, our implementation of a platform component the system is
+#     linked against; a shared build folds its objects into libvorn.so as well (see
 #     vorn_add_combined_library).
 #   HEADERS: header-level code, compiled into every target that includes it.
 #   HEADERS lists the headers the target owns, below HEADER_BASE: they are its public file
@@ -52,8 +52,8 @@ endfunction()
 set(VORN_PUBLIC_DEPENDENCIES OpenSSL::SSL OpenSSL::Crypto Boost::headers Threads::Threads)
 
 # The combined library: the objects of every deliverable. Static by default; with
-# BUILD_SHARED_LIBS it is libvorn.so and holds the stand-ins' objects too, so that a program
-# loads one copy of each registry and finds the intrinsics whichever part it calls.
+# BUILD_SHARED_LIBS it is libvorn.so and holds the platform libraries' objects too, so that a
+# program loads one copy of each registry and finds the intrinsics whichever part it calls.
 function(vorn_add_combined_library)
   get_property(modules GLOBAL PROPERTY VORN_MODULES)
   get_property(support GLOBAL PROPERTY VORN_SUPPORT_LIBS)

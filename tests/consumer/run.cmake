@@ -3,8 +3,10 @@
 # plain g++ and pkg-config, and the README's first program.
 #
 #   MODE=static  installs BUILD_DIR, the build this test belongs to.
-#   MODE=shared  configures and builds a shared libvorn from SOURCE_ROOT in WORK_DIR/library
-#                (kept between runs, so that a rerun rebuilds only what changed) and installs it.
+#   MODE=shared  installs SHARED_BUILD, a shared build of SOURCE_ROOT made before the tests
+#                (`make shared-package`), after checking that it is one and up to date; with
+#                no SHARED_BUILD it configures and builds its own in WORK_DIR/library (kept
+#                between runs, so that a rerun rebuilds only what changed).
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${prefix} ${WORK_DIR}/cmake ${WORK_DIR}/first ${WORK_DIR}/plain)
 file(MAKE_DIRECTORY ${WORK_DIR}/plain)
@@ -23,7 +25,16 @@ function(expect message)
   endif()
 endfunction()
 
-if(MODE STREQUAL "shared")
+if(MODE STREQUAL "shared" AND SHARED_BUILD)
+  expect("${SHARED_BUILD} holds no build: `make shared-package` makes it"
+         EXISTS ${SHARED_BUILD}/CMakeCache.txt)
+  file(STRINGS ${SHARED_BUILD}/CMakeCache.txt shared_flag REGEX "^BUILD_SHARED_LIBS:BOOL=")
+  expect("${SHARED_BUILD} is not a shared build (${shared_flag})"
+         shared_flag STREQUAL "BUILD_SHARED_LIBS:BOOL=ON")
+  # Built already: this only confirms that nothing changed since.
+  run(${CMAKE_COMMAND} --build ${SHARED_BUILD} --target vorn_package)
+  run(${CMAKE_COMMAND} --install ${SHARED_BUILD} --prefix ${prefix})
+elseif(MODE STREQUAL "shared")
   set(library_build ${WORK_DIR}/library)
   run(${CMAKE_COMMAND} -S ${SOURCE_ROOT} -B ${library_build}
       -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_C_COMPILER=${CC} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}

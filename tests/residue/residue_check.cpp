@@ -61,6 +61,7 @@ const char* const encoder_reason =
     "it frees with OPENSSL_free, uncleared";
 const accepted_openssl_residue accepted_openssl[] = {
     {"r1/regenerate", on_stack, "EC_POINT_mul", point_mul_reason},
+    {"r1/generate_from_seed", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/get_secret", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/sign", on_stack, "EC_POINT_mul", point_mul_reason},
     {"r1/sign_compact", on_stack, "EC_POINT_mul", point_mul_reason},
@@ -300,6 +301,23 @@ void r1_regenerate() {
   residue::watched([&] { pub = r1::private_key::regenerate(s).get_public_key().serialize(); });
 }
 
+void r1_generate_from_seed() {
+  const vorn::sha256 seed = random_scalar(), offset = random_scalar();
+  const vorn::sha256 key = r1::private_key::generate_from_seed(seed, offset).get_secret();
+  watch("seed", seed);
+  watch("offset", offset);
+  watch("key", key);
+  // The key is made in place and used after the watched run only: any later call in it (a
+  // move, the public key) would overwrite the dead frame of generate_from_seed.
+  alignas(r1::private_key) unsigned char slot[sizeof(r1::private_key)];
+  residue::watched(
+      [&] { ::new (slot) r1::private_key(r1::private_key::generate_from_seed(seed, offset)); });
+  auto* made = std::launder(reinterpret_cast<r1::private_key*>(slot));
+  if (!(made->get_secret() == key))
+    std::fprintf(stderr, "residue_check: r1 generate_from_seed differs\n");
+  made->~private_key();
+}
+
 void r1_get_secret() {
   const vorn::sha256 s = random_scalar();
   watch("key", s);
@@ -499,6 +517,22 @@ void ecc_verify_range_proof_rewind() {
     std::fprintf(stderr, "residue_check: rewind did not open the proof\n");
 }
 
+// --- the secret types -----------------------------------------------------------------------
+
+// A run-time-sized secret wipes its block before freeing it: when destroyed, when moved over
+// and when cleared.
+void core_secret_buffer() {
+  const vorn::sha256 s = random_scalar();
+  watch("secret", s);
+  residue::watched([&] {
+    auto b = std::make_unique<vorn::secret_buffer>(vorn::secret_buffer::from_bytes(s.data(), 32));
+    vorn::secret_buffer other = vorn::secret_buffer::from_bytes(s.data(), 32);
+    other = std::move(*b);
+    b.reset();
+    other.clear();
+  });
+}
+
 // --- the check of the check ----------------------------------------------------------------
 
 // Leaves a copy of its secret in its own frame.
@@ -543,6 +577,7 @@ const check_case cases[] = {
     {"k1/copies_and_moves", k1_copies_and_moves},
     {"k1/variant_both_ways", k1_variant_both_ways},
     {"r1/regenerate", r1_regenerate},
+    {"r1/generate_from_seed", r1_generate_from_seed},
     {"r1/get_secret", r1_get_secret},
     {"r1/sign", r1_sign},
     {"r1/sign_compact", r1_sign_compact},
@@ -558,6 +593,7 @@ const check_case cases[] = {
     {"ecc/blind_sum", ecc_blind_sum},
     {"ecc/range_proof_sign", ecc_range_proof_sign},
     {"ecc/verify_range_proof_rewind", ecc_verify_range_proof_rewind},
+    {"core/secret_buffer", core_secret_buffer},
 };
 
 const check_case bites_cases[] = {

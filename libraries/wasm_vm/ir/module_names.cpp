@@ -49,7 +49,7 @@ namespace IR {
 
 using Serialization::FatalSerializationException;
 
-bool findUserSection(const Module& module, const char* name, size_t& outIndex) {
+bool findUserSection(const Module& module, const char* name, size_t& outIndex) noexcept {
   for (size_t i = 0; i < module.userSections.size(); ++i) {
     if (module.userSections[i].name == name) {
       outIndex = i;

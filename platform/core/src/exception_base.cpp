@@ -21,11 +21,13 @@ exception::exception(log_message&& message, int64_t code, const std::string& nam
 exception::exception(int64_t code, const std::string& name, const std::string& description)
     : my(new impl{code, name, description, {}}) {}
 
-exception::exception(const exception& o) : std::exception(o), my(new impl(*o.my)) {}
+// A moved-from exception has no record, and a copy of it has none either.
+exception::exception(const exception& o)
+    : std::exception(o), my(o.my ? new impl(*o.my) : nullptr) {}
 exception::exception(exception&& o) noexcept : std::exception(o), my(std::move(o.my)) {}
 
 exception& exception::operator=(const exception& o) {
-  if (this != &o) my.reset(new impl(*o.my));
+  if (this != &o) my.reset(o.my ? new impl(*o.my) : nullptr);
   return *this;
 }
 exception& exception::operator=(exception&& o) noexcept {

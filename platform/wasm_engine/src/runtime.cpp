@@ -27,7 +27,7 @@ Exception::Exception(Cause cause) : _cause(cause), _what("wasm trap: " + describ
 
 void causeException(Exception::Cause cause) { throw Exception(cause); }
 
-int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages) {
+int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages) noexcept {
   if (memory->numPages > memory->maxPages || deltaPages > memory->maxPages - memory->numPages)
     return -1;
   uint64_t previous = memory->numPages;
@@ -35,6 +35,6 @@ int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages) {
   return static_cast<int64_t>(previous);
 }
 
-uint64_t getMemoryNumPages(MemoryInstance* memory) { return memory->numPages; }
+uint64_t getMemoryNumPages(MemoryInstance* memory) noexcept { return memory->numPages; }
 
 }  // namespace Runtime

@@ -77,6 +77,35 @@ TEST(ChainExceptions, CaughtAsEveryBaseWithTheSameCode) {
   }
 }
 
+// Each class of the family, holding its own code, rethrows as itself and no further down.
+TEST(ChainExceptions, EachClassRethrowsAsItself) {
+  using namespace velqa::chain;
+  auto msg = [] { return vorn::log_message(VORN_LOG_CONTEXT(error), "x"); };
+  const chain_exception root(msg(), chain_exception::code_value, "chain_exception", "chain");
+  const chain_type_exception type(msg(), chain_type_exception::code_value, "chain_type_exception",
+                                  "chain type");
+  const chain_identity_exception identity(msg());
+  auto rethrown_as = [](const vorn::exception& e) -> std::string {
+    try {
+      e.dynamic_rethrow_exception();
+    } catch (const chain_identity_exception&) {
+      return "identity";
+    } catch (const chain_type_exception&) {
+      return "type";
+    } catch (const chain_exception&) {
+      return "chain";
+    } catch (const vorn::exception&) {
+      return "root";
+    }
+    return "nothing";
+  };
+  EXPECT_EQ(rethrown_as(root), "chain");
+  EXPECT_EQ(rethrown_as(type), "type");
+  EXPECT_EQ(rethrown_as(identity), "identity");
+  EXPECT_EQ(rethrown_as(*type.dynamic_copy_exception()), "type");
+  EXPECT_EQ(rethrown_as(*root.dynamic_copy_exception()), "chain");
+}
+
 TEST(ChainExceptions, SlicedCopiesDeferToTheRoot) {
   velqa::chain::chain_identity_exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "x"));
   velqa::chain::chain_type_exception sliced = e;

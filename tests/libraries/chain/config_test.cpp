@@ -7,6 +7,7 @@
 #include <velqa/chain/config.hpp>
 #include <velqa/chain/genesis_state.hpp>
 #include <velqa/chain/wasm_constraints.hpp>
+#include <vorn/core/raw.hpp>
 #include <vorn/crypto/config.hpp>
 
 namespace {
@@ -55,27 +56,91 @@ TEST(Names, ThirteenthCharacterHoldsFourBits) {
   }
 }
 
-TEST(Config, WidthsAndDerivedValues) {
-  static_assert(std::is_same_v<decltype(cfg::block_interval_ms), const uint32_t>);
-  static_assert(std::is_same_v<decltype(cfg::block_timestamp_epoch), const uint64_t>);
-  static_assert(std::is_same_v<decltype(cfg::default_max_inline_action_depth), const uint16_t>);
-  static_assert(std::is_same_v<decltype(cfg::default_max_auth_depth), const uint16_t>);
-  static_assert(std::is_same_v<decltype(cfg::default_controller_thread_pool_size), const uint16_t>);
-  static_assert(std::is_same_v<decltype(cfg::maximum_tracked_dpos_confirmations), const uint64_t>);
-  static_assert(std::is_same_v<decltype(cfg::billable_alignment), const uint64_t>);
-  static_assert(std::is_same_v<decltype(cfg::default_state_size), const uint64_t>);
-  EXPECT_EQ(cfg::block_interval_us, 500000u);
-  EXPECT_EQ(cfg::default_reversible_cache_size, 356515840u);
-  EXPECT_EQ(cfg::default_state_guard_size, 134217728u);
-  EXPECT_EQ(cfg::default_max_transaction_net_usage, 524288u);
-  EXPECT_EQ(cfg::default_max_transaction_cpu_usage, 150000u);
-  EXPECT_EQ(cfg::default_max_trx_delay, 3888000u);
-  EXPECT_EQ(cfg::irreversible_threshold_percent, 7000u);
-  EXPECT_EQ(cfg::account_cpu_usage_average_window_ms, 86400000u);
-  EXPECT_STREQ(cfg::forkdb_filename, "forkdb.dat");
-  EXPECT_STREQ(cfg::db_dirty_flag_key, "db_dirty_flag");
-  EXPECT_EQ(velqa::chain::wasm_constraints::maximum_linear_memory, 34603008u);
-  EXPECT_EQ(velqa::chain::wasm_constraints::maximum_code_size, 20971520u);
+// Every constant against the table it is published in: a node reads them as they are, so a
+// changed value is a changed chain.
+template <typename T>
+constexpr int width(const T&) {
+  return 8 * sizeof(T);
+}
+
+TEST(Config, EveryConstantHasItsValueAndWidth) {
+  namespace wc = velqa::chain::wasm_constraints;
+  const struct {
+    const char* name;
+    uint64_t value, expected;
+    int width, expected_width;
+  } table[] = {
+#define ROW(ns, constant, value, bits) {#constant, ns::constant, value, width(ns::constant), bits}
+      ROW(cfg, default_reversible_cache_size, 356515840, 64),
+      ROW(cfg, default_reversible_guard_size, 2097152, 64),
+      ROW(cfg, default_state_size, 1073741824, 64),
+      ROW(cfg, default_state_guard_size, 134217728, 64),
+      ROW(cfg, block_interval_ms, 500, 32),
+      ROW(cfg, block_interval_us, 500000, 32),
+      ROW(cfg, block_timestamp_epoch, 946684800000, 64),
+      ROW(cfg, percent_100, 10000, 32),
+      ROW(cfg, percent_1, 100, 32),
+      ROW(cfg, account_cpu_usage_average_window_ms, 86400000, 32),
+      ROW(cfg, account_net_usage_average_window_ms, 86400000, 32),
+      ROW(cfg, block_cpu_usage_average_window_ms, 60000, 32),
+      ROW(cfg, block_size_average_window_ms, 60000, 32),
+      ROW(cfg, rate_limiting_precision, 1000000, 32),
+      ROW(cfg, default_max_block_net_usage, 1048576, 32),
+      ROW(cfg, default_target_block_net_usage_pct, 1000, 32),
+      ROW(cfg, default_max_transaction_net_usage, 524288, 32),
+      ROW(cfg, default_base_per_transaction_net_usage, 12, 32),
+      ROW(cfg, default_net_usage_leeway, 500, 32),
+      ROW(cfg, default_context_free_discount_net_usage_num, 20, 32),
+      ROW(cfg, default_context_free_discount_net_usage_den, 100, 32),
+      ROW(cfg, transaction_id_net_usage, 32, 32),
+      ROW(cfg, default_max_block_cpu_usage, 200000, 32),
+      ROW(cfg, default_target_block_cpu_usage_pct, 1000, 32),
+      ROW(cfg, default_max_transaction_cpu_usage, 150000, 32),
+      ROW(cfg, default_min_transaction_cpu_usage, 100, 32),
+      ROW(cfg, default_max_trx_lifetime, 3600, 32),
+      ROW(cfg, default_deferred_trx_expiration_window, 600, 32),
+      ROW(cfg, default_max_trx_delay, 3888000, 32),
+      ROW(cfg, default_max_inline_action_size, 4096, 32),
+      ROW(cfg, default_max_inline_action_depth, 4, 16),
+      ROW(cfg, default_max_auth_depth, 6, 16),
+      ROW(cfg, default_sig_cpu_bill_pct, 5000, 32),
+      ROW(cfg, default_controller_thread_pool_size, 2, 16),
+      ROW(cfg, min_net_usage_delta_between_base_and_max_for_trx, 10240, 32),
+      ROW(cfg, fixed_net_overhead_of_packed_trx, 16, 32),
+      ROW(cfg, fixed_overhead_shared_vector_ram_bytes, 16, 32),
+      ROW(cfg, overhead_per_row_per_index_ram_bytes, 32, 32),
+      ROW(cfg, overhead_per_account_ram_bytes, 2048, 32),
+      ROW(cfg, setcode_ram_bytes_multiplier, 10, 32),
+      ROW(cfg, hashing_checktime_block_size, 10240, 32),
+      ROW(cfg, default_wasm_runtime, 1, 32),
+      ROW(cfg, default_abi_serializer_max_time_ms, 15000, 32),
+      ROW(cfg, producer_repetitions, 12, 32),
+      ROW(cfg, max_producers, 125, 32),
+      ROW(cfg, maximum_tracked_dpos_confirmations, 1024, 64),
+      ROW(cfg, irreversible_threshold_percent, 7000, 32),
+      ROW(cfg, billable_alignment, 16, 64),
+      ROW(wc, maximum_linear_memory, 34603008, 32),
+      ROW(wc, maximum_linear_memory_init, 65536, 32),
+      ROW(wc, maximum_func_local_bytes, 8192, 32),
+      ROW(wc, maximum_table_elements, 1024, 32),
+      ROW(wc, maximum_section_elements, 1024, 32),
+      ROW(wc, maximum_mutable_globals, 1024, 32),
+      ROW(wc, maximum_code_size, 20971520, 32),
+      ROW(wc, maximum_call_depth, 250, 32),
+      ROW(wc, wasm_page_size, 65536, 32),
+#undef ROW
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(row.value, row.expected) << row.name;
+    EXPECT_EQ(row.width, row.expected_width) << row.name;
+  }
+  const std::pair<const char*, const char*> texts[] = {
+      {cfg::default_blocks_dir_name, "blocks"},  {cfg::reversible_blocks_dir_name, "reversible"},
+      {cfg::default_state_dir_name, "state"},    {cfg::forkdb_filename, "forkdb.dat"},
+      {cfg::db_dirty_flag_key, "db_dirty_flag"},
+  };
+  for (const auto& [text, expected] : texts) EXPECT_STREQ(text, expected);
+  static_assert(vorn::raw::has_feature_reflector_init_on_unpacked_reflected_types);
 }
 
 TEST(Config, KeyPrefixes) {
@@ -83,10 +148,15 @@ TEST(Config, KeyPrefixes) {
   static_assert(std::extent_v<decltype(p::public_key_prefix)> == 2);
   static_assert(std::extent_v<decltype(p::private_key_prefix)> == 2);
   static_assert(std::extent_v<decltype(p::signature_prefix)> == 2);
-  EXPECT_STREQ(p::public_key_prefix[0], "K1");
-  EXPECT_STREQ(p::signature_prefix[1], "R1");
+  for (const char* const* kinds :
+       {p::public_key_prefix, p::private_key_prefix, p::signature_prefix}) {
+    EXPECT_STREQ(kinds[0], "K1");
+    EXPECT_STREQ(kinds[1], "R1");
+  }
   EXPECT_STREQ(p::public_key_legacy_prefix, "VLQ");
+  EXPECT_STREQ(p::public_key_base_prefix, "PUB");
   EXPECT_STREQ(p::private_key_base_prefix, "PVT");
+  EXPECT_STREQ(p::signature_base_prefix, "SIG");
 }
 
 TEST(Genesis, RootKeyIsEmptyAfterStart) {

@@ -1,11 +1,14 @@
-// The core-services stand-in: digests, base58, dynamic values, messages and unpacking.
+// The core services: digests, base58, dynamic values, messages and unpacking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -361,6 +364,68 @@ TEST(Hex, NeverWritesPastTheBufferAndReportsTheFullLength) {
   }
 }
 
+// The text of every kind of value; a double's has the 17 digits that give it back exactly.
+TEST(Variant, TextOfEveryKindOfValue) {
+  const std::pair<vorn::variant, const char*> texts[] = {
+      {vorn::variant(), "null"},
+      {vorn::variant(false), "false"},
+      {vorn::variant(INT64_MIN), "-9223372036854775808"},
+      {vorn::variant(UINT64_MAX), "18446744073709551615"},
+      {vorn::variant(0.1), "0.10000000000000001"},
+      {vorn::variant(1.5), "1.5"},
+      {vorn::variant(-2e300), "-2.0000000000000001e+300"},
+      {vorn::variant(vorn::blob{}), ""},
+      {vorn::variant(vorn::blob{0, char(0xab)}), "00ab"},
+      {vorn::variant(vorn::mutable_variant_object()), "{}"},
+  };
+  for (const auto& [v, text] : texts) EXPECT_EQ(v.as_string(), text) << text;
+  EXPECT_EQ(vorn::variant(std::string("a\0b", 3)).as_string(), std::string("a\0b", 3));
+  EXPECT_EQ(vorn::variant(static_cast<const char*>(nullptr)).get_string(), "");
+  EXPECT_EQ(vorn::variant(static_cast<char*>(nullptr)).get_string(), "");
+  const vorn::variant exact(0.1);
+  EXPECT_EQ(std::stod(exact.as_string()), 0.1);
+  std::string out;
+  vorn::from_variant(vorn::variant(42), out);
+  EXPECT_EQ(out, "42");
+  vorn::variant v;
+  vorn::to_variant(std::string("t"), v);
+  EXPECT_EQ(v.get_string(), "t");
+}
+
+// Each integer reader names the type it was asked for, from any type it cannot read.
+TEST(Variant, IntegerReadersNameTheTypeAskedFor) {
+  const vorn::variant cannot[] = {vorn::variant(), vorn::variant(vorn::blob{1}),
+                                  vorn::variant(vorn::variants{}),
+                                  vorn::variant(vorn::mutable_variant_object())};
+  const char* const held[] = {"null", "blob", "array", "object"};
+  for (size_t i = 0; i < std::size(cannot); ++i) {
+    for (const char* wanted : {"int64", "uint64"}) {
+      try {
+        if (std::string(wanted) == "int64")
+          (void)cannot[i].as_int64();
+        else
+          (void)cannot[i].as_uint64();
+        ADD_FAILURE() << held[i];
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), std::string("variant holds a ") + held[i] +
+                                        ", which cannot be read as " + wanted);
+      }
+    }
+  }
+  for (const char* text : {"12x", "", "-", "18446744073709551616", " 1"}) {
+    try {
+      (void)vorn::variant(text).as_uint64();
+      ADD_FAILURE() << text;
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e), std::string("\"") + text + "\" is not a valid uint64");
+    }
+  }
+  EXPECT_EQ(vorn::variant("-12").as_int64(), -12);
+  EXPECT_EQ(vorn::variant(true).as_uint64(), 1u);
+  EXPECT_EQ(vorn::variant(int64_t(-1)).as_uint64(), UINT64_MAX);
+  EXPECT_EQ(vorn::variant(UINT64_MAX).as_int64(), -1);
+}
+
 TEST(Variant, ValuesAndTexts) {
   EXPECT_TRUE(vorn::variant().is_null());
   EXPECT_EQ(vorn::variant(42).as_string(), "42");
@@ -427,6 +492,135 @@ TEST(Variant, DoubleToIntegerOnlyWithinTheRange) {
   }
 }
 
+// A getter of the wrong type names both types, the last of them included; the right one
+// gives back what was stored.
+TEST(Variant, EachGetterReadsItsOwnTypeAndNamesBothTypesOtherwise) {
+  const vorn::variant values[] = {
+      vorn::variant(),
+      vorn::variant(true),
+      vorn::variant(int64_t(-3)),
+      vorn::variant(uint64_t(3)),
+      vorn::variant(2.5),
+      vorn::variant("text"),
+      vorn::variant(vorn::blob{1, 2}),
+      vorn::variant(vorn::variants{vorn::variant(1), vorn::variant("a")}),
+      vorn::variant(vorn::mutable_variant_object()("k", 1)),
+  };
+  const char* const names[] = {"null",   "bool", "int64", "uint64", "double",
+                               "string", "blob", "array", "object"};
+  static_assert(std::size(values) == vorn::variant::object_type + 1);
+  const struct {
+    const char* wanted;
+    vorn::variant::type_id reads;
+    std::function<void(const vorn::variant&)> get;
+  } getters[] = {
+      {"string", vorn::variant::string_type, [](const vorn::variant& v) { (void)v.get_string(); }},
+      {"blob", vorn::variant::blob_type, [](const vorn::variant& v) { (void)v.get_blob(); }},
+      {"array", vorn::variant::array_type, [](const vorn::variant& v) { (void)v.get_array(); }},
+      {"object", vorn::variant::object_type, [](const vorn::variant& v) { (void)v.get_object(); }},
+  };
+  for (size_t t = 0; t < std::size(values); ++t) {
+    ASSERT_EQ(values[t].get_type(), static_cast<vorn::variant::type_id>(t));
+    for (const auto& g : getters) {
+      SCOPED_TRACE(testing::Message() << names[t] << " read as " << g.wanted);
+      if (g.reads == values[t].get_type()) {
+        EXPECT_NO_THROW(g.get(values[t]));
+        continue;
+      }
+      try {
+        g.get(values[t]);
+        ADD_FAILURE() << "read";
+      } catch (const vorn::exception& e) {
+        EXPECT_EQ(first_message(e), std::string("variant holds a ") + names[t] +
+                                        ", which cannot be read as " + g.wanted);
+      }
+    }
+  }
+  EXPECT_EQ(values[7].get_array().size(), 2u);
+  EXPECT_EQ(values[7].get_array()[1].get_string(), "a");
+  EXPECT_EQ(values[7].as_string(), R"([1,"a"])");
+  EXPECT_EQ(values[8].get_object().size(), 1u);
+  EXPECT_EQ(values[6].get_blob(), (vorn::blob{1, 2}));
+  EXPECT_EQ(values[5].get_string(), "text");
+}
+
+// as_bool reads bools, integers and the two words, and nothing else; texts of arrays and
+// objects quote their strings and escape what would end them.
+TEST(Variant, BoolsAndTheTextsOfArraysAndObjects) {
+  const std::pair<vorn::variant, bool> reads[] = {
+      {vorn::variant(true), true},        {vorn::variant(false), false},
+      {vorn::variant(int64_t(-1)), true}, {vorn::variant(int64_t(0)), false},
+      {vorn::variant(uint64_t(2)), true}, {vorn::variant(uint64_t(0)), false},
+      {vorn::variant("true"), true},      {vorn::variant("false"), false},
+  };
+  for (const auto& [v, b] : reads) EXPECT_EQ(v.as_bool(), b) << v.as_string();
+  const std::pair<vorn::variant, const char*> refused[] = {
+      {vorn::variant(), "null"},
+      {vorn::variant(1.0), "double"},
+      {vorn::variant("TRUE"), "string"},
+      {vorn::variant("1"), "string"},
+      {vorn::variant(""), "string"},
+      {vorn::variant(vorn::blob{1}), "blob"},
+      {vorn::variant(vorn::variants{}), "array"},
+  };
+  for (const auto& [v, type] : refused) {
+    try {
+      (void)v.as_bool();
+      ADD_FAILURE() << v.as_string();
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e),
+                std::string("variant holds a ") + type + ", which cannot be read as bool");
+    }
+  }
+  const vorn::variant nested(vorn::variants{
+      vorn::variant("a\"b"), vorn::variant("c\\d"), vorn::variant(),
+      vorn::variant(vorn::mutable_variant_object()("k\"", "v\\")("n", -2)("e", vorn::variants{}))});
+  EXPECT_EQ(nested.as_string(), R"(["a\"b","c\\d",null,{"k\"":"v\\","n":-2,"e":[]}])");
+}
+
+// A moved-from value is left in a state that every operation accepts: it reads as empty,
+// copies, is assigned to and grows again.
+TEST(MovedFrom, ExceptionsAndVariantsAreUsableAgain) {
+  vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first"), 7, "seven", "Seven");
+  vorn::exception taken(std::move(e));
+  EXPECT_EQ(taken.code(), 7);
+  EXPECT_EQ(e.code(), 0);
+  EXPECT_EQ(e.name(), "");
+  EXPECT_STREQ(e.what(), "");
+  EXPECT_TRUE(e.get_log().empty());
+  const vorn::exception copy_of_empty(e);
+  EXPECT_TRUE(copy_of_empty.get_log().empty());
+  vorn::exception assigned_from_empty = taken;
+  assigned_from_empty = e;
+  EXPECT_EQ(assigned_from_empty.code(), 0);
+  EXPECT_NO_THROW((void)e.to_string());
+  e.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "again"));
+  ASSERT_EQ(e.get_log().size(), 1u);
+  EXPECT_EQ(e.get_log()[0].get_message(), "again");
+  // Started again as a plain exception.
+  EXPECT_EQ(e.code(), 0);
+  EXPECT_EQ(e.name(), "exception");
+  EXPECT_STREQ(e.what(), "unspecified");
+  e = taken;
+  EXPECT_EQ(e.code(), 7);
+  EXPECT_EQ(first_message(e), "first");
+  vorn::exception moved_again;
+  moved_again = std::move(taken);
+  EXPECT_EQ(moved_again.name(), "seven");
+  EXPECT_EQ(taken.code(), 0);
+
+  vorn::variant v(vorn::variants{vorn::variant("x")});
+  vorn::variant w(std::move(v));
+  EXPECT_TRUE(v.is_null());
+  v = w;
+  EXPECT_EQ(v, w);
+  w = std::move(v);
+  EXPECT_TRUE(v.is_null());
+  v = vorn::variant("again");
+  EXPECT_EQ(v.get_string(), "again");
+  EXPECT_EQ(w.get_array()[0].get_string(), "x");
+}
+
 TEST(Variant, BlobFromHexTextAndCopies) {
   vorn::variant v("00ff10");
   EXPECT_EQ(v.as<std::vector<char>>(), (std::vector<char>{0, char(0xff), 0x10}));
@@ -439,13 +633,137 @@ TEST(Variant, BlobFromHexTextAndCopies) {
   EXPECT_TRUE(a.is_null());
 }
 
+TEST(LogLevel, EachLevelHasItsNumberAndName) {
+  const std::pair<vorn::log_level::values, const char*> levels[] = {
+      {vorn::log_level::all, "all"},     {vorn::log_level::debug, "debug"},
+      {vorn::log_level::info, "info"},   {vorn::log_level::warn, "warn"},
+      {vorn::log_level::error, "error"}, {vorn::log_level::off, "off"},
+  };
+  for (size_t i = 0; i < std::size(levels); ++i) {
+    const vorn::log_level level(levels[i].first);
+    EXPECT_EQ(level.value(), static_cast<int>(i));
+    EXPECT_EQ(static_cast<int>(level), static_cast<int>(i));
+    EXPECT_STREQ(level.name(), levels[i].second);
+  }
+  EXPECT_STREQ(vorn::log_level().name(), "off");
+  const vorn::log_context none(vorn::log_level::info, nullptr, 3, nullptr);
+  EXPECT_EQ(none.file(), "");
+  EXPECT_EQ(none.method(), "");
+  EXPECT_EQ(none.line(), 3u);
+}
+
+// The recorder is called with the file, line and condition; a null one puts back the default,
+// which writes one line to standard error.
+namespace trip {
+std::string seen;
+void record(const char* file, uint32_t line, const char* expression) {
+  seen = std::string(file) + ":" + std::to_string(line) + ":" + expression;
+}
+}  // namespace trip
+
+TEST(AssertTrip, TheRecorderCanBeReplacedAndPutBack) {
+  const vorn::assert_trip_recorder original = vorn::set_assert_trip_recorder(trip::record);
+  vorn::record_assert_trip("f.cpp", 12, "a == b");
+  EXPECT_EQ(trip::seen, "f.cpp:12:a == b");
+  EXPECT_EQ(vorn::set_assert_trip_recorder(nullptr), &trip::record);
+  testing::internal::CaptureStderr();
+  vorn::record_assert_trip("g.cpp", 7, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "assertion tripped: x at g.cpp:7\n");
+  EXPECT_EQ(trip::seen, "f.cpp:12:a == b");
+  EXPECT_NE(vorn::set_assert_trip_recorder(original), &trip::record);
+}
+
 TEST(LogMessage, FillsPlaceholdersWhenRendered) {
   vorn::log_message m(VORN_LOG_CONTEXT(warn), "x=${x}, y=${y}, missing=${nope}, open=${",
                       vorn::mutable_variant_object()("x", 1)("y", "two"));
   EXPECT_EQ(m.get_format(), "x=${x}, y=${y}, missing=${nope}, open=${");
+  // An empty name is a placeholder without an argument too, and what follows it is read on.
+  const vorn::log_message empty(VORN_LOG_CONTEXT(warn), "a${}b ${x}}",
+                                vorn::mutable_variant_object()("x", 1));
+  EXPECT_EQ(empty.get_message(), "a${}b 1}");
   EXPECT_EQ(m.get_message(), "x=1, y=two, missing=${nope}, open=${");
   EXPECT_EQ(m.get_context().level(), vorn::log_level::warn);
   EXPECT_EQ(m.get_context().method(), "TestBody");
+}
+
+// Equal values of the same type compare equal; any other value or type does not.
+TEST(Variant, EqualityComparesTypeAndValue) {
+  const std::vector<std::pair<vorn::variant, vorn::variant>> differing = {
+      {vorn::variant(true), vorn::variant(false)},
+      {vorn::variant(int64_t(1)), vorn::variant(int64_t(2))},
+      {vorn::variant(uint64_t(1)), vorn::variant(uint64_t(2))},
+      {vorn::variant(1.5), vorn::variant(2.5)},
+      {vorn::variant("a"), vorn::variant("b")},
+      {vorn::variant(vorn::blob{1}), vorn::variant(vorn::blob{2})},
+      {vorn::variant(vorn::variants{vorn::variant(1)}), vorn::variant(vorn::variants{})},
+      {vorn::variant(vorn::mutable_variant_object()("a", 1)),
+       vorn::variant(vorn::mutable_variant_object()("a", 2))},
+      {vorn::variant(int64_t(1)), vorn::variant(uint64_t(1))},
+      {vorn::variant(), vorn::variant(false)},
+  };
+  for (const auto& [a, b] : differing) {
+    SCOPED_TRACE(a.as_string() + " against " + b.as_string());
+    EXPECT_TRUE(a == vorn::variant(a));
+    EXPECT_TRUE(b == vorn::variant(b));
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(b == a);
+  }
+  EXPECT_TRUE(vorn::variant() == vorn::variant(nullptr));
+}
+
+// Each refusal of a digest text names the digest's type, and an odd number of digits is
+// refused as such from one digit on.
+TEST(Digests, RefusalsNameTheTypeAndTheLength) {
+  vorn::sha256 h256;
+  vorn::sha512 h512;
+  EXPECT_EQ(vorn::testing::thrown([&] { vorn::from_variant(vorn::variant("00"), h512); }),
+            "${type} text must be ${n} hex digits, got ${length} characters");
+  try {
+    vorn::from_variant(vorn::variant("00"), h512);
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(first_message(e), "sha512 text must be 128 hex digits, got 2 characters");
+  }
+  try {
+    vorn::from_variant(vorn::variant(std::string(63, '0')), h256);
+  } catch (const vorn::exception& e) {
+    EXPECT_EQ(first_message(e), "sha256 text must be 64 hex digits, got 63 characters");
+  }
+  for (size_t n : {1, 3, 65}) {
+    char out[40];
+    try {
+      (void)vorn::from_hex(std::string(n, 'a'), out, sizeof out);
+      ADD_FAILURE() << n;
+    } catch (const vorn::exception& e) {
+      EXPECT_EQ(first_message(e),
+                "hex text has an odd number of digits (" + std::to_string(n) + ")");
+    }
+  }
+}
+
+// set() replaces the value of the first entry of that name, and appends only a new name.
+TEST(Variant, SetReplacesTheFirstEntryOfItsName) {
+  vorn::mutable_variant_object o;
+  o("a", 1)("b", 2)("a", 3);
+  o.set("a", 9).set("c", 4);
+  const vorn::variant_object done(o);
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[0].first, "a");
+  EXPECT_EQ(done[0].second.as_int64(), 9);
+  EXPECT_EQ(done[2].second.as_int64(), 3);
+  EXPECT_EQ(done[3].first, "c");
+  EXPECT_EQ(done.find("a")->as_int64(), 9);
+  EXPECT_EQ(done.find("missing"), nullptr);
+}
+
+TEST(Exception, TextsHoldTheNameCodeDescriptionAndEveryMessage) {
+  vorn::exception e(vorn::log_message(VORN_LOG_CONTEXT(error), "first ${x}",
+                                      vorn::mutable_variant_object()("x", 1)),
+                    7, "seven", "Seven things");
+  e.append_log(vorn::log_message(VORN_LOG_CONTEXT(warn), "second"));
+  EXPECT_EQ(e.to_string(), "seven (7)\nSeven things\nfirst 1\nsecond\n");
+  const std::string detail = e.to_detail_string();
+  EXPECT_EQ(detail.rfind("seven (7): Seven things\n  [error] ", 0), 0u);
+  EXPECT_NE(detail.find("\n    first 1\n    {\"x\":1}\n  [warn] "), std::string::npos);
 }
 
 TEST(Exception, CopiesOwnTheirLogAndRethrowAsRoot) {
@@ -480,8 +798,44 @@ TEST(Unpack, ValidatesEachValueAndRefusesShortOrLongInput) {
   validated v = vorn::raw::unpack<validated>({1, 2, 3, 4});
   EXPECT_EQ(v.checks, 1);
   EXPECT_THROW(vorn::raw::unpack<validated>({0, 2, 3, 4}), std::runtime_error);
-  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3}), vorn::exception);
-  EXPECT_THROW(vorn::raw::unpack<validated>({1, 2, 3, 4, 5}), vorn::exception);
+  EXPECT_EQ(vorn::testing::thrown([] {
+              (void)vorn::raw::unpack<validated>({1, 2, 3});
+            }),
+            "unpack: needed ${n} bytes but only ${left} remain");
+  EXPECT_EQ(vorn::testing::thrown([] {
+              (void)vorn::raw::unpack<validated>({1, 2, 3, 4, 5});
+            }),
+            "unpack: ${n} bytes left over after the value");
+}
+
+// Reads of every size against every number of bytes left, each on a heap block of its own
+// so that the sanitizer run sees a read past it; a refused read takes nothing.
+TEST(Unpack, AStreamReadsExactlyWhatRemainsAndNoMore) {
+  for (size_t size = 0; size <= 9; ++size) {
+    for (size_t n = 0; n <= 10; ++n) {
+      SCOPED_TRACE(testing::Message() << n << " of " << size);
+      std::vector<char> bytes(size);
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i + 1);
+      vorn::datastream s(bytes.data(), size);
+      std::vector<char> out(n + 1, 'x');
+      if (n <= size) {
+        s.read(out.data(), n);
+        EXPECT_EQ(s.remaining(), size - n);
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + n, bytes.begin()));
+      } else {
+        try {
+          s.read(out.data(), n);
+          ADD_FAILURE() << "read";
+        } catch (const vorn::exception& e) {
+          EXPECT_EQ(first_message(e), "unpack: needed " + std::to_string(n) + " bytes but only " +
+                                          std::to_string(size) + " remain");
+        }
+        EXPECT_EQ(s.remaining(), size);
+        EXPECT_EQ(out, std::vector<char>(n + 1, 'x'));
+      }
+      EXPECT_EQ(out[n], 'x');
+    }
+  }
 }
 
 TEST(Bigint, ExactBeyond128Bits) {

@@ -101,6 +101,23 @@ TEST(Secret, SecureClearWipesPlainData) {
   vorn::secure_wipe(nullptr, 0);
 }
 
+// is_zero is true for zeros only: one set bit anywhere, the first and the last byte
+// included, makes it false.
+TEST(Secret, IsZeroLooksAtEveryByte) {
+  EXPECT_TRUE(vorn::secret<32>().is_zero());
+  for (size_t at : {0, 1, 16, 31}) {
+    for (unsigned char bit : {0x01, 0x80}) {
+      vorn::secret<32> s;
+      s.data()[at] = bit;
+      EXPECT_FALSE(s.is_zero()) << at;
+    }
+  }
+  vorn::secret<1> one;
+  EXPECT_TRUE(one.is_zero());
+  one.data()[0] = 2;
+  EXPECT_FALSE(one.is_zero());
+}
+
 // A run-time-sized secret: it never grows past its capacity (growth would leave a copy in a
 // freed block), shortening wipes what it drops, and a move leaves the source empty.
 TEST(SecretBuffer, HoldsAtMostItsCapacityAndWipesWhatItDrops) {

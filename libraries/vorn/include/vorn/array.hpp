@@ -9,35 +9,45 @@
 
 namespace vorn {
 
+/// N elements of T, zero when made, compared byte by byte; trivially copyable.
 template <typename T, size_t N>
 class array {
  public:
   /// All N elements zero.
   array() { std::memset(data, 0, sizeof(data)); }
 
+  /// The first element.
   T* begin() { return data; }
+  /// The first element.
   const T* begin() const { return data; }
+  /// One past the last element.
   T* end() { return data + N; }
+  /// One past the last element.
   const T* end() const { return data + N; }
+  /// N.
   static constexpr size_t size() { return N; }
+  /// Element `i`, which must be below N; unchecked.
   T& operator[](size_t i) { return data[i]; }
+  /// Element `i`, which must be below N; unchecked.
   const T& operator[](size_t i) const { return data[i]; }
 
+  /// The elements.
   T data[N];
 };
 
 /// Equal exactly when all N elements are equal byte for byte.
 template <typename T, size_t N>
-bool operator==(const array<T, N>& a, const array<T, N>& b) {
+bool operator==(const array<T, N>& a, const array<T, N>& b) noexcept {
   return std::memcmp(a.data, b.data, sizeof(a.data)) == 0;
 }
+/// The negation of ==.
 template <typename T, size_t N>
-bool operator!=(const array<T, N>& a, const array<T, N>& b) {
+bool operator!=(const array<T, N>& a, const array<T, N>& b) noexcept {
   return !(a == b);
 }
 /// Byte-wise order, so that arrays can key ordered containers.
 template <typename T, size_t N>
-bool operator<(const array<T, N>& a, const array<T, N>& b) {
+bool operator<(const array<T, N>& a, const array<T, N>& b) noexcept {
   return std::memcmp(a.data, b.data, sizeof(a.data)) < 0;
 }
 

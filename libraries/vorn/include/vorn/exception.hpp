@@ -32,10 +32,13 @@ namespace vorn {
 /// A failed assertion: code 10, "assert_exception", "Assert Exception".
 class assert_exception : public exception {
  public:
+  /// The code of this class.
   static constexpr int64_t code_value = 10;
 
+  /// An exception with this class's code, name and description, and one message.
   explicit assert_exception(log_message&& message)
       : exception(std::move(message), code_value, "assert_exception", "Assert Exception") {}
+  /// A copy with its own copy of the log.
   assert_exception(const assert_exception& o) = default;
   ~assert_exception() override = default;
 

@@ -19,12 +19,13 @@
 
 namespace vorn {
 
+/// An unsigned decimal fixed-point number with 18 fractional digits (see above).
 class fixed_real {
  public:
   /// 10^18: one unit of the integer part.
   static constexpr uint64_t scale = 1000000000000000000ull;
 
-  uint128 fixed;  // the value times 10^18
+  uint128 fixed;  ///< the value times 10^18
 
   /// The integer `integer` (0 by default); always fits.
   constexpr fixed_real(uint64_t integer = 0) noexcept : fixed(uint128(integer) * uint128(scale)) {}
@@ -74,26 +75,33 @@ class fixed_real {
   /// The text form.
   operator std::string() const;
 
+  /// Equal values.
   friend constexpr bool operator==(const fixed_real& a, const fixed_real& b) noexcept {
     return a.fixed == b.fixed;
   }
+  /// The order of the values.
   friend constexpr bool operator<(const fixed_real& a, const fixed_real& b) noexcept {
     return a.fixed < b.fixed;
   }
+  /// The order of the values.
   friend constexpr bool operator>(const fixed_real& a, const fixed_real& b) noexcept {
     return b < a;
   }
+  /// The order of the values.
   friend constexpr bool operator<=(const fixed_real& a, const fixed_real& b) noexcept {
     return !(b < a);
   }
+  /// The order of the values.
   friend constexpr bool operator>=(const fixed_real& a, const fixed_real& b) noexcept {
     return !(a < b);
   }
 };
 
+/// The sum, modulo 2^128 units as operator+= wraps.
 [[nodiscard]] constexpr fixed_real operator+(fixed_real a, const fixed_real& b) noexcept {
   return a += b;
 }
+/// The difference, modulo 2^128 units as operator-= wraps.
 [[nodiscard]] constexpr fixed_real operator-(fixed_real a, const fixed_real& b) noexcept {
   return a -= b;
 }

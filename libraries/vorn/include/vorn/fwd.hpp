@@ -15,18 +15,23 @@ constexpr void check_size() {
   static_assert(RequiredSize <= ProvidedSize, "implementation does not fit its fwd reservation");
 }
 
+/// A T held inline in S bytes aligned like A: the build fails when T is larger or needs a
+/// stricter alignment. Copies and moves are T's, and as noexcept as T's.
 template <typename T, size_t S, typename A = double>
 class fwd {
  public:
+  /// A default-constructed T; throws what T's constructor throws.
   fwd() {
     check();
     new (ptr()) T();
   }
-  fwd(const fwd& o) {
+  /// A copy of `o`'s T.
+  fwd(const fwd& o) noexcept(std::is_nothrow_copy_constructible_v<T>) {
     check();
     new (ptr()) T(*o);
   }
-  fwd(fwd&& o) {
+  /// A T moved from `o`'s (a copy, for a T without a move constructor).
+  fwd(fwd&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
     check();
     new (ptr()) T(std::move(*o));
   }
@@ -38,11 +43,13 @@ class fwd {
   }
   ~fwd() { ptr()->~T(); }
 
-  fwd& operator=(const fwd& o) {
+  /// T's copy assignment from `o`'s T.
+  fwd& operator=(const fwd& o) noexcept(std::is_nothrow_copy_assignable_v<T>) {
     **this = *o;
     return *this;
   }
-  fwd& operator=(fwd&& o) {
+  /// T's move assignment from `o`'s T.
+  fwd& operator=(fwd&& o) noexcept(std::is_nothrow_move_assignable_v<T>) {
     **this = std::move(*o);
     return *this;
   }
@@ -52,15 +59,25 @@ class fwd {
     return **this = std::forward<U>(u);
   }
 
+  /// The held T.
   T* operator->() { return ptr(); }
+  /// The held T.
   const T* operator->() const { return ptr(); }
+  /// The held T.
   T& operator*() { return *ptr(); }
+  /// The held T.
   const T& operator*() const { return *ptr(); }
+  /// The held T.
   operator T&() { return *ptr(); }
+  /// The held T.
   operator const T&() const { return *ptr(); }
 
  private:
-  static constexpr void check() { check_size<sizeof(T), sizeof(_store)>(); }
+  static constexpr void check() {
+    check_size<sizeof(T), sizeof(_store)>();
+    static_assert(alignof(T) <= alignof(A),
+                  "implementation needs a stricter alignment than its fwd");
+  }
   T* ptr() { return std::launder(reinterpret_cast<T*>(_store)); }
   const T* ptr() const { return std::launder(reinterpret_cast<const T*>(_store)); }
 

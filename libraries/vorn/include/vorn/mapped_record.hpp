@@ -36,8 +36,8 @@ class mapped_record_base {
   void flush();
 
  protected:
-  std::unique_ptr<vorn::file_mapping> mapping;
-  std::unique_ptr<vorn::mapped_region> region;
+  std::unique_ptr<vorn::file_mapping> mapping;  ///< the open file; null until open()
+  std::unique_ptr<vorn::mapped_region> region;  ///< the mapping; null until open()
 };
 
 }  // namespace vorn::detail

@@ -22,6 +22,7 @@ namespace detail {
 /// Values without field reflection; class types go to their stream-insertion operator.
 template <typename IsClass>
 struct if_class {
+  /// Writes `v` with its stream-insertion operator.
   template <typename Stream, typename V>
   static void pack(Stream& s, const V& v) {
     s << v;
@@ -32,6 +33,7 @@ struct if_class {
 /// every value passes on to if_class.
 template <typename IsReflected>
 struct if_reflected {
+  /// Hands `v` on to if_class.
   template <typename Stream, typename V>
   static void pack(Stream& s, const V& v) {
     if_class<typename std::is_class<V>::type>::pack(s, v);

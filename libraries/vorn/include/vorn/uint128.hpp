@@ -24,10 +24,11 @@ concept other_integer = std::integral<T> && !std::same_as<T, bool> && !std::same
                         !std::same_as<T, uint64_t>;
 }  // namespace detail
 
+/// An unsigned 128-bit integer whose arithmetic wraps modulo 2^128.
 class uint128 {
  public:
-  uint64_t hi = 0;  // bits 127..64
-  uint64_t lo = 0;  // bits 63..0
+  uint64_t hi = 0;  ///< bits 127..64
+  uint64_t lo = 0;  ///< bits 63..0
 
   /// Zero.
   constexpr uint128() noexcept = default;
@@ -63,13 +64,14 @@ class uint128 {
     if (++lo == 0) ++hi;
     return *this;
   }
-  /// The sum and the difference modulo 2^128.
+  /// The sum modulo 2^128.
   constexpr uint128& operator+=(const uint128& o) noexcept {
     const uint64_t old = lo;
     lo += o.lo;
     hi += o.hi + (old > lo);
     return *this;
   }
+  /// The difference modulo 2^128.
   constexpr uint128& operator-=(const uint128& o) noexcept { return *this += -o; }
   /// The product modulo 2^128.
   constexpr uint128& operator*=(const uint128& o) noexcept {
@@ -116,11 +118,15 @@ class uint128 {
   [[noreturn]] static void throw_division_by_zero(uint128 dividend);
 };
 
-/// The other comparisons and the free two-operand forms of the compound operators.
+///@{
+/// The other comparisons.
 constexpr bool operator>(const uint128& a, const uint128& b) noexcept { return b < a; }
 constexpr bool operator<=(const uint128& a, const uint128& b) noexcept { return !(b < a); }
 constexpr bool operator>=(const uint128& a, const uint128& b) noexcept { return !(a < b); }
+///@}
 
+///@{
+/// The free two-operand forms of the compound operators, modulo 2^128.
 [[nodiscard]] constexpr uint128 operator+(const uint128& a, const uint128& b) noexcept {
   uint128 r = a;
   return r += b;
@@ -133,6 +139,7 @@ constexpr bool operator>=(const uint128& a, const uint128& b) noexcept { return 
   uint128 r = a;
   return r *= b;
 }
+///@}
 /// Throws vorn::exception when `b` is zero.
 [[nodiscard]] constexpr uint128 operator/(const uint128& a, const uint128& b) {
   uint128 r = a;

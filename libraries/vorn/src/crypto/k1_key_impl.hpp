@@ -15,12 +15,13 @@ void _init_lib();
 
 /// The secret, wiped when the key is destroyed. A move copies it like a copy does, so a
 /// moved-from key keeps its secret; `my->_key != empty_priv` and the key's `==` compare in
-/// constant time.
+/// constant time. A copy never throws: its source exists, so `_init_lib` has run to the end
+/// and only reads its statics' guards.
 class private_key_impl {
  public:
   private_key_impl();
-  private_key_impl(const private_key_impl& o);
-  private_key_impl& operator=(const private_key_impl& o) = default;
+  private_key_impl(const private_key_impl& o) noexcept;
+  private_key_impl& operator=(const private_key_impl& o) noexcept = default;
 
   vorn::secret<32> _key;
 };
@@ -32,11 +33,12 @@ inline vorn::sha256 to_digest(const vorn::secret<32>& s) {
   return out;
 }
 
+/// The 33 compressed bytes; copies never throw, for the reason private_key_impl's do not.
 class public_key_impl {
  public:
   public_key_impl();
-  public_key_impl(const public_key_impl& o);
-  public_key_impl& operator=(const public_key_impl& o) = default;
+  public_key_impl(const public_key_impl& o) noexcept;
+  public_key_impl& operator=(const public_key_impl& o) noexcept = default;
 
   public_key_data _key;
 };

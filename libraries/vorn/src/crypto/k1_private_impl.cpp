@@ -1,6 +1,8 @@
 // The K1 key implementation: the two key objects as values and the empty keys, the public
 // key of a secret, and deterministic compact signing with its nonce function. Only the
 // curve library does the work here.
+#include <type_traits>
+
 #include <vorn/exception.hpp>
 
 #include "k1_context.hpp"
@@ -19,9 +21,11 @@ namespace detail {
 static_assert(sizeof(private_key_impl) == 32 && sizeof(public_key_impl) == 33);
 
 private_key_impl::private_key_impl() { _init_lib(); }
-private_key_impl::private_key_impl(const private_key_impl& o) : _key(o._key) { _init_lib(); }
+private_key_impl::private_key_impl(const private_key_impl& o) noexcept : _key(o._key) {
+  _init_lib();
+}
 public_key_impl::public_key_impl() { _init_lib(); }
-public_key_impl::public_key_impl(const public_key_impl& o) : _key(o._key) { _init_lib(); }
+public_key_impl::public_key_impl(const public_key_impl& o) noexcept : _key(o._key) { _init_lib(); }
 
 }  // namespace detail
 
@@ -49,23 +53,33 @@ int extended_nonce_function(unsigned char* nonce32, const unsigned char* msg32,
 
 // --- the private key as a value -------------------------------------------------------------
 
-private_key::private_key() = default;
-private_key::private_key(const private_key& o) = default;
-private_key::private_key(private_key&& o) = default;
-private_key::~private_key() = default;
-private_key& private_key::operator=(const private_key& o) = default;
-private_key& private_key::operator=(private_key&& o) = default;
+// The holders' copies and moves copy bytes and never throw, as the keys' declarations say.
+template <typename Holder>
+constexpr bool copies_and_moves_never_throw = std::conjunction_v<
+    std::is_nothrow_copy_constructible<Holder>, std::is_nothrow_move_constructible<Holder>,
+    std::is_nothrow_copy_assignable<Holder>, std::is_nothrow_move_assignable<Holder>>;
+static_assert(copies_and_moves_never_throw<vorn::fwd<detail::private_key_impl, 32, double>>);
+static_assert(copies_and_moves_never_throw<vorn::fwd<detail::public_key_impl, 33, double>>);
 
-bool operator==(const private_key& a, const private_key& b) { return a.my->_key == b.my->_key; }
+private_key::private_key() = default;
+private_key::private_key(const private_key& o) noexcept = default;
+private_key::private_key(private_key&& o) noexcept = default;
+private_key::~private_key() = default;
+private_key& private_key::operator=(const private_key& o) noexcept = default;
+private_key& private_key::operator=(private_key&& o) noexcept = default;
+
+bool operator==(const private_key& a, const private_key& b) noexcept {
+  return a.my->_key == b.my->_key;
+}
 
 // --- the public key as a value --------------------------------------------------------------
 
 public_key::public_key() = default;
-public_key::public_key(const public_key& o) = default;
-public_key::public_key(public_key&& o) = default;
+public_key::public_key(const public_key& o) noexcept = default;
+public_key::public_key(public_key&& o) noexcept = default;
 public_key::~public_key() = default;
-public_key& public_key::operator=(const public_key& o) = default;
-public_key& public_key::operator=(public_key&& o) = default;
+public_key& public_key::operator=(const public_key& o) noexcept = default;
+public_key& public_key::operator=(public_key&& o) noexcept = default;
 
 public_key::public_key(const public_key_data& dat) { my->_key = dat; }
 
@@ -78,8 +92,12 @@ public_key_data public_key::serialize() const {
   return my->_key;
 }
 
-bool operator==(const public_key& a, const public_key& b) { return a.my->_key == b.my->_key; }
-bool operator<(const public_key& a, const public_key& b) { return a.my->_key < b.my->_key; }
+bool operator==(const public_key& a, const public_key& b) noexcept {
+  return a.my->_key == b.my->_key;
+}
+bool operator<(const public_key& a, const public_key& b) noexcept {
+  return a.my->_key < b.my->_key;
+}
 
 // --- the secret at work ---------------------------------------------------------------------
 

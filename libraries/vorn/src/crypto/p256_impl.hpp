@@ -15,7 +15,8 @@ namespace detail {
 
 /// Owns one EC_KEY, or none for the empty key. Copies own a duplicate; moving constructs a
 /// copy too, so that a moved-from key stays usable, while move assignment takes the key
-/// over. Each kind of key readies OpenSSL once, through a static of its own.
+/// over. Each kind of key readies OpenSSL once, through a static of its own. Copies and moves
+/// call OpenSSL's C functions only and never throw.
 template <typename Kind>
 class ec_key_holder {
  public:
@@ -23,18 +24,18 @@ class ec_key_holder {
     static const int init_o = vorn::init_openssl();
     (void)init_o;
   }
-  ec_key_holder(const ec_key_holder& o) : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
-  ec_key_holder(ec_key_holder&& o) : ec_key_holder(static_cast<const ec_key_holder&>(o)) {}
+  ec_key_holder(const ec_key_holder& o) noexcept : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
+  ec_key_holder(ec_key_holder&& o) noexcept : ec_key_holder(static_cast<const ec_key_holder&>(o)) {}
   ~ec_key_holder() { free_key(); }
 
-  ec_key_holder& operator=(const ec_key_holder& o) {
+  ec_key_holder& operator=(const ec_key_holder& o) noexcept {
     if (this != &o) {
       free_key();
       _key = o._key ? EC_KEY_dup(o._key) : nullptr;
     }
     return *this;
   }
-  ec_key_holder& operator=(ec_key_holder&& o) {
+  ec_key_holder& operator=(ec_key_holder&& o) noexcept {
     if (this != &o) {
       free_key();
       _key = o._key;
@@ -46,7 +47,7 @@ class ec_key_holder {
   EC_KEY* _key = nullptr;
 
  private:
-  void free_key() {
+  void free_key() noexcept {
     if (_key) EC_KEY_free(_key);
     _key = nullptr;
   }

@@ -9,6 +9,7 @@
 
 #include <vorn/core/bigint.hpp>
 #include <vorn/core/ctime.hpp>
+#include <vorn/core/secret.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
 #include <vorn/exception.hpp>
@@ -107,7 +108,7 @@ EC_KEY* decode_point(const char* dat, long len) {
 
 /// True when ECDSA_verify accepts the DER encoding at the start of `sig`, whose length is
 /// read from its header: OpenSSL 3 refuses any bytes after the encoding.
-bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& sig) {
+bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& sig) noexcept {
   if (!key) return false;
   const unsigned char* der = reinterpret_cast<const unsigned char*>(sig.data);
   // A SEQUENCE that fits 72 bytes has a short-form length, the only one DER allows there.
@@ -125,10 +126,10 @@ bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& si
 // --- public key --------------------------------------------------------------------------
 
 public_key::public_key() = default;
-public_key::public_key(const public_key& o) = default;
-public_key::public_key(public_key&& o) = default;
-public_key& public_key::operator=(const public_key& o) = default;
-public_key& public_key::operator=(public_key&& o) = default;
+public_key::public_key(const public_key& o) noexcept = default;
+public_key::public_key(public_key&& o) noexcept = default;
+public_key& public_key::operator=(const public_key& o) noexcept = default;
+public_key& public_key::operator=(public_key&& o) noexcept = default;
 public_key::~public_key() = default;
 
 public_key::public_key(const public_key_data& dat) {
@@ -171,7 +172,7 @@ public_key public_key::from_base58(const std::string& b58) {
   return public_key(read);
 }
 
-bool public_key::verify(const vorn::sha256& digest, const der_signature& sig) {
+bool public_key::verify(const vorn::sha256& digest, const der_signature& sig) noexcept {
   return verify_der(my->_key, digest, sig);
 }
 
@@ -237,10 +238,10 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
 }
 
 private_key::private_key() = default;
-private_key::private_key(const private_key& o) = default;
-private_key::private_key(private_key&& o) = default;
-private_key& private_key::operator=(const private_key& o) = default;
-private_key& private_key::operator=(private_key&& o) = default;
+private_key::private_key(const private_key& o) noexcept = default;
+private_key::private_key(private_key&& o) noexcept = default;
+private_key& private_key::operator=(const private_key& o) noexcept = default;
+private_key& private_key::operator=(private_key&& o) noexcept = default;
 private_key::~private_key() = default;
 
 private_key private_key::generate() {
@@ -263,9 +264,18 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
 }
 
 // The sum is reduced in 256-bit limbs rather than big numbers, whose time and length follow
-// the value; the result has 32 bytes by construction, so no length is checked.
+// the value; the result has 32 bytes by construction, so no length is checked. It is held in
+// one named digest of this frame, wiped on every path, not in a temporary left behind.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  return regenerate(vorn::crypto::detail::add_mod(seed, offset, vorn::curves::p256::order));
+  struct wiped_sum {
+    vorn::sha256 bytes;
+    ~wiped_sum() { vorn::secure_clear(bytes); }
+  } sum;
+  vorn::crypto::detail::add_mod(reinterpret_cast<unsigned char*>(sum.bytes.data()),
+                                reinterpret_cast<const unsigned char*>(seed.data()),
+                                reinterpret_cast<const unsigned char*>(offset.data()),
+                                vorn::curves::p256::order);
+  return regenerate(sum.bytes);
 }
 
 vorn::sha256 private_key::get_secret() const {
@@ -296,7 +306,7 @@ der_signature private_key::sign(const vorn::sha256& digest) const {
   return sig;
 }
 
-bool private_key::verify(const vorn::sha256& digest, const der_signature& sig) {
+bool private_key::verify(const vorn::sha256& digest, const der_signature& sig) noexcept {
   return verify_der(my->_key, digest, sig);
 }
 

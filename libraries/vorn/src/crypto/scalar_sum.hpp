@@ -54,13 +54,4 @@ inline void add_mod(unsigned char* out, const unsigned char* seed, const unsigne
   vorn::wipe_stack<512>();
 }
 
-/// (seed + offset) mod n, all 32 bytes big-endian.
-inline vorn::sha256 add_mod(const vorn::sha256& seed, const vorn::sha256& offset, const limbs& n) {
-  vorn::sha256 out;
-  add_mod(reinterpret_cast<unsigned char*>(out.data()),
-          reinterpret_cast<const unsigned char*>(seed.data()),
-          reinterpret_cast<const unsigned char*>(offset.data()), n);
-  return out;
-}
-
 }  // namespace vorn::crypto::detail

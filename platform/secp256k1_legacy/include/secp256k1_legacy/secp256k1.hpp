@@ -7,13 +7,16 @@
 
 namespace secp256k1_legacy {
 
+///@{
 /// Capability flags of a context, as the older API numbers them.
 constexpr unsigned int context_flag_verify = 1u << 0;
 constexpr unsigned int context_flag_sign = 1u << 1;
 constexpr unsigned int context_flag_commit = 1u << 7;
 constexpr unsigned int context_flag_rangeproof = 1u << 8;
+///@}
 
 struct secp256k1_context_struct;
+/// A context: the capabilities asked for and the current library's own context.
 using secp256k1_context_t = secp256k1_context_struct;
 
 /// A new context with the capabilities in `flags`, randomized once against side channels

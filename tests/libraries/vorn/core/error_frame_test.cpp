@@ -201,6 +201,17 @@ TEST_F(ErrorFrame, CapturePassesInterprocessBadAllocAndWrapsForeignExceptions) {
   } catch (const vorn::unhandled_exception& e) {
     EXPECT_EQ(e.get_log()[0].get_format(), "digest: ${digest}");
     EXPECT_THROW(std::rethrow_exception(e.get_inner_exception()), int);
+    // Copied and rethrown, it stays what it is, with the foreign exception inside.
+    const auto copy = e.dynamic_copy_exception();
+    try {
+      copy->dynamic_rethrow_exception();
+    } catch (const vorn::unhandled_exception& again) {
+      EXPECT_EQ(again.code(), vorn::unhandled_exception::code_value);
+      EXPECT_EQ(again.get_log().size(), e.get_log().size());
+      EXPECT_THROW(std::rethrow_exception(again.get_inner_exception()), int);
+    } catch (...) {
+      ADD_FAILURE() << "rethrown as another class";
+    }
   }
 }
 

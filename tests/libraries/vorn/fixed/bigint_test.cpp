@@ -1,5 +1,6 @@
 #include <vorn/core/bigint.hpp>
 
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,41 @@ TEST(Bigint, LargeValuesMoveToTheHeapAndBack) {
   EXPECT_EQ(moved, big);
   moved = bigint(5);
   EXPECT_EQ(moved, bigint(5));
+}
+
+// A value moved from, on the heap or inline, by construction or assignment, is usable again
+// and grows on a block of its own: nothing of it is shared with the value that took it. One
+// that was on the heap is left zero.
+TEST(Bigint, MovedFromValuesAreUsableAgain) {
+  bigint big(1);
+  big <<= 1000;
+  for (int by_assignment = 0; by_assignment < 2; ++by_assignment) {
+    for (bigint source : {big, bigint(77)}) {
+      SCOPED_TRACE(testing::Message() << source.bit_length() << " bits, by "
+                                      << (by_assignment ? "assignment" : "construction"));
+      const bigint original = source;
+      std::optional<bigint> made;
+      if (by_assignment) {
+        made.emplace(3);
+        *made <<= 700;  // on the heap too, so that assignment frees a block of its own
+        *made = std::move(source);
+      } else {
+        made.emplace(std::move(source));
+      }
+      bigint& taker = *made;
+      EXPECT_EQ(taker, original);
+      if (original.bit_length() > 512) {
+        EXPECT_EQ(source, bigint());
+      }
+      source = bigint(5);
+      source <<= 900;
+      source *= source;  // 25 * 2^1800
+      EXPECT_EQ(source.bit_length(), 1805u);
+      source = taker;
+      EXPECT_EQ(source, original);
+      EXPECT_EQ(taker, original);
+    }
+  }
 }
 
 TEST(Bigint, DivisionByZeroThrows) {

@@ -1,5 +1,6 @@
 #include <vorn/fixed_real.hpp>
 
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -196,11 +197,21 @@ TEST(FixedRealArithmetic, OverflowThrowsAndLeavesTheOperandAlone) {
       FAIL() << "an assertion";
     } catch (const vorn::exception& e) {
       ASSERT_EQ(e.get_log().size(), 2u);
-      EXPECT_NE(e.get_log()[0].get_message().find("overflow"), std::string::npos);
+      EXPECT_EQ(e.get_log()[0].get_message(), std::string("overflow: the ") +
+                                                  (c.multiply ? "product" : "quotient") +
+                                                  " is above the largest fixed_real");
       EXPECT_EQ(e.get_log()[1].get_data().size(), 2u);  // the capture's "*this" and "o"
     }
     EXPECT_EQ(a, c.a);
   }
+}
+
+// Streams print the text forms.
+TEST(FixedRealText, StreamsPrintTheTextForm) {
+  std::ostringstream os;
+  os << fixed_real("12.034") << ' ' << fixed_real(7) << ' '
+     << vorn::uint128(~uint64_t(0), ~uint64_t(0));
+  EXPECT_EQ(os.str(), "12.034 7. 340282366920938463463374607431768211455");
 }
 
 TEST(FixedRealVariant, TextBothWays) {

@@ -102,7 +102,8 @@ TEST_F(MappedRecord, NeverOpenedHasNothingToFlush) {
   mapped_record_base r;
   EXPECT_EQ(r.size(), 0u);
   EXPECT_EQ(r.data(), nullptr);
-  EXPECT_THROW(r.flush(), vorn::assert_exception);
+  EXPECT_EQ(vorn::testing::thrown<vorn::assert_exception>([&] { r.flush(); }),
+            "region != nullptr: the mapped record was never opened");
 }
 
 // Sizes around the 1 KiB chunk and the 256 KiB of one write call; the flag changes nothing.

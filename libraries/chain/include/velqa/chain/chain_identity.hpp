@@ -9,7 +9,9 @@ namespace velqa::chain {
 /// form as vorn::sha256.
 class chain_identity : public vorn::sha256 {
  public:
+  /// All zero: not a valid identifier until it is given one.
   chain_identity() = default;
+  /// The identifier with the digest's bytes, unchecked.
   chain_identity(const vorn::sha256& v) : vorn::sha256(v) {}
 
   /// Validates a value just read from bytes: returns when it is not all zero. Throws
@@ -24,6 +26,7 @@ namespace vorn {
 /// Exactly the conversions of vorn::sha256. Reading does not validate: an all-zero
 /// identifier can be read from a variant.
 void to_variant(const velqa::chain::chain_identity& id, variant& out);
+/// Reads the identifier as vorn::sha256 reads a digest, zero included; throws as that does.
 void from_variant(const variant& in, velqa::chain::chain_identity& id);
 
 }  // namespace vorn

@@ -8,14 +8,17 @@
 
 namespace velqa::chain {
 
+/// The root of the chain's exceptions: code 3000000. Only its derived classes are raised.
 class chain_exception : public vorn::exception {
  public:
+  /// The code of this class.
   static constexpr int64_t code_value = 3000000;
 
   /// Passes the derived class's code, name and description up to vorn::exception.
   chain_exception(vorn::log_message&& message, int64_t code, const std::string& name,
                   const std::string& description)
       : vorn::exception(std::move(message), code, name, description) {}
+  /// A copy with its own copy of the log.
   chain_exception(const chain_exception& o) = default;
   ~chain_exception() override = default;
 
@@ -30,13 +33,17 @@ class chain_exception : public vorn::exception {
   }
 };
 
+/// The chain's errors of a value's type or form: code 3010000.
 class chain_type_exception : public chain_exception {
  public:
+  /// The code of this class.
   static constexpr int64_t code_value = 3010000;
 
+  /// Passes the derived class's code, name and description up to vorn::exception.
   chain_type_exception(vorn::log_message&& message, int64_t code, const std::string& name,
                        const std::string& description)
       : chain_exception(std::move(message), code, name, description) {}
+  /// A copy with its own copy of the log.
   chain_type_exception(const chain_type_exception& o) = default;
   ~chain_type_exception() override = default;
 
@@ -54,11 +61,14 @@ class chain_type_exception : public chain_exception {
 /// An invalid chain identifier: code 3010012, "chain_identity_exception", "Invalid chain ID".
 class chain_identity_exception : public chain_type_exception {
  public:
+  /// The code of this class.
   static constexpr int64_t code_value = 3010012;
 
+  /// An exception with this class's code, name and description, and one message.
   explicit chain_identity_exception(vorn::log_message&& message)
       : chain_type_exception(std::move(message), code_value, "chain_identity_exception",
                              "Invalid chain ID") {}
+  /// A copy with its own copy of the log.
   chain_identity_exception(const chain_identity_exception& o) = default;
   ~chain_identity_exception() override = default;
 

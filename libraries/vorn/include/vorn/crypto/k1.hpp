@@ -38,17 +38,22 @@ extern const public_key_data empty_pub;
 
 class private_key;
 
-/// A K1 public key, held as its 33-byte compressed form. The bytes are not checked to be a
-/// point on the curve until a curve operation needs them.
+/// A K1 public key: its 33-byte compressed form, held inline in a 40-byte buffer (33 rounded
+/// up to the 8-byte alignment). The bytes are not checked to be a point on the curve until a
+/// curve operation needs them.
 class public_key {
  public:
   /// The empty key.
   public_key();
-  public_key(const public_key& o);
-  public_key(public_key&& o);
+  /// Copies the 33 bytes; never throws.
+  public_key(const public_key& o) noexcept;
+  /// Copies the 33 bytes: the source keeps its value. Never throws.
+  public_key(public_key&& o) noexcept;
   ~public_key();
-  public_key& operator=(const public_key& o);
-  public_key& operator=(public_key&& o);
+  /// Copies the 33 bytes; never throws.
+  public_key& operator=(const public_key& o) noexcept;
+  /// Copies the 33 bytes: the source keeps its value. Never throws.
+  public_key& operator=(public_key&& o) noexcept;
 
   /// The key holding `dat` unchanged.
   public_key(const public_key_data& dat);
@@ -100,9 +105,12 @@ class public_key {
   [[nodiscard]] static bool is_canonical(const compact_signature& c);
 
   /// Byte-wise comparison of the compressed forms; never throws.
-  friend bool operator==(const public_key& a, const public_key& b);
-  friend bool operator!=(const public_key& a, const public_key& b) { return !(a == b); }
-  friend bool operator<(const public_key& a, const public_key& b);
+  friend bool operator==(const public_key& a, const public_key& b) noexcept;
+  /// The negation of ==; never throws.
+  friend bool operator!=(const public_key& a, const public_key& b) noexcept { return !(a == b); }
+  /// Byte-wise order of the compressed forms, so that keys can key ordered containers; never
+  /// throws.
+  friend bool operator<(const public_key& a, const public_key& b) noexcept;
 
  private:
   friend class private_key;
@@ -118,11 +126,16 @@ class private_key {
   /// Takes ownership of `k`, reads its secret with get_secret and frees it on every path.
   /// Throws as get_secret.
   explicit private_key(EC_KEY* k);
-  private_key(const private_key& o);
-  private_key(private_key&& o);
+  /// Copies the secret; never throws.
+  private_key(const private_key& o) noexcept;
+  /// Copies the secret: the source keeps it. Never throws.
+  private_key(private_key&& o) noexcept;
+  /// Wipes the secret.
   ~private_key();
-  private_key& operator=(const private_key& o);
-  private_key& operator=(private_key&& o);
+  /// Copies the secret; never throws.
+  private_key& operator=(const private_key& o) noexcept;
+  /// Copies the secret: the source keeps it. Never throws.
+  private_key& operator=(private_key&& o) noexcept;
 
   /// The key whose secret is `secret`, unchecked.
   [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
@@ -145,8 +158,10 @@ class private_key {
   /// empty key, and one naming the key-creation call for a secret not below the order.
   [[nodiscard]] public_key get_public_key() const;
 
-  /// The deterministic (RFC 6979) compact signature of `digest`. With `require_canonical`,
-  /// signing repeats with further nonces until is_canonical holds. Throws assert_exception
+  /// The deterministic compact signature of `digest`, its nonce drawn by RFC 6979 from the
+  /// secret and the digest with an attempt number that starts at 1 (not at RFC 6979's first
+  /// nonce, attempt 0). With `require_canonical`, signing repeats with attempts 2, 3, ...
+  /// until is_canonical holds. Throws assert_exception
   /// "my->_key != empty_priv: " for the empty key, and one naming the signing call when the
   /// secret is not below the order.
   [[nodiscard]] compact_signature sign_compact(const vorn::sha256& digest,
@@ -162,9 +177,10 @@ class private_key {
   /// point.
   [[nodiscard]] vorn::sha512 get_shared_secret(const public_key& other) const;
 
-  /// Comparison of the secrets; never throws.
-  friend bool operator==(const private_key& a, const private_key& b);
-  friend bool operator!=(const private_key& a, const private_key& b) { return !(a == b); }
+  /// Comparison of the secrets, in constant time; never throws.
+  friend bool operator==(const private_key& a, const private_key& b) noexcept;
+  /// The negation of ==; never throws.
+  friend bool operator!=(const private_key& a, const private_key& b) noexcept { return !(a == b); }
 
  private:
   vorn::fwd<detail::private_key_impl, 32, double> my;

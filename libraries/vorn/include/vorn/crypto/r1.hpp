@@ -35,13 +35,18 @@ class public_key_impl;
 class private_key_impl;
 }  // namespace detail
 
+/// A compressed point (see above).
 using public_key_data = vorn::array<char, 33>;
+/// An uncompressed point.
 using public_key_point_data = vorn::array<char, 65>;
+/// A DER signature, zero-padded to 72 bytes.
 using der_signature = vorn::array<char, 72>;
+/// A compact recoverable signature.
 using compact_signature = vorn::array<unsigned char, 65>;
 
 class private_key;
 
+/// An R1 public key: one OpenSSL key holding a P-256 point, or none for the empty key.
 class public_key {
  public:
   /// The empty key.
@@ -60,11 +65,16 @@ class public_key {
   public_key(const compact_signature& c, const vorn::sha256& digest, bool check_canonical = true);
 
   /// Copies own a duplicate of the OpenSSL key. Moving constructs a copy too: the source
-  /// keeps its key. Move assignment takes the key over and leaves the source empty.
-  public_key(const public_key& o);
-  public_key(public_key&& o);
-  public_key& operator=(const public_key& o);
-  public_key& operator=(public_key&& o);
+  /// keeps its key. Move assignment takes the key over and leaves the source empty. None of
+  /// them throws.
+  public_key(const public_key& o) noexcept;
+  /// Owns a duplicate of the source's key; the source keeps its own.
+  public_key(public_key&& o) noexcept;
+  /// Frees this key's OpenSSL key and owns a duplicate of the source's.
+  public_key& operator=(const public_key& o) noexcept;
+  /// Frees this key's OpenSSL key and takes the source's over, leaving the source empty.
+  public_key& operator=(public_key&& o) noexcept;
+  /// Frees the OpenSSL key.
   ~public_key();
 
   /// True when the key is not empty; the point itself is not examined.
@@ -86,7 +96,7 @@ class public_key {
   /// True exactly when `sig` holds a DER signature of `digest` by this key. False for the
   /// empty key, for a container that holds no well-formed DER SEQUENCE and for one whose
   /// header claims more than its 72 bytes. Never throws.
-  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig);
+  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig) noexcept;
 
   /// This key's point plus digest·G. Throws vorn::exception "digest > group order" when the
   /// digest, read as a number, exceeds the group order n, "point at  infinity" when the sum
@@ -105,15 +115,21 @@ class public_key {
   vorn::fwd<detail::public_key_impl, 8, double> my;
 };
 
+/// An R1 private key: one OpenSSL key holding a P-256 scalar and its point, or none for the
+/// empty key.
 class private_key {
  public:
   /// The empty key.
   private_key();
-  /// Same copy and move rules as public_key.
-  private_key(const private_key& o);
-  private_key(private_key&& o);
-  private_key& operator=(const private_key& o);
-  private_key& operator=(private_key&& o);
+  /// Same copy and move rules as public_key; none of them throws.
+  private_key(const private_key& o) noexcept;
+  /// Owns a duplicate of the source's key; the source keeps its own.
+  private_key(private_key&& o) noexcept;
+  /// Frees this key's OpenSSL key and owns a duplicate of the source's.
+  private_key& operator=(const private_key& o) noexcept;
+  /// Frees this key's OpenSSL key and takes the source's over, leaving the source empty.
+  private_key& operator=(private_key&& o) noexcept;
+  /// Frees the OpenSSL key.
   ~private_key();
 
   /// A new random key. Throws vorn::exception "Unable to generate EC key" or
@@ -138,8 +154,8 @@ class private_key {
   /// vorn::assert_exception "buf_len == sizeof(sig): " for the empty key and
   /// vorn::exception "signing error" when OpenSSL fails.
   [[nodiscard]] der_signature sign(const vorn::sha256& digest) const;
-  /// As public_key::verify, with this key's public point.
-  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig);
+  /// As public_key::verify, with this key's public point. Never throws.
+  [[nodiscard]] bool verify(const vorn::sha256& digest, const der_signature& sig) noexcept;
   /// A compact recoverable signature of the digest: header 31..34, s at most n/2. Throws
   /// vorn::assert_exception "my->_key != nullptr: " for the empty key and vorn::exception
   /// "Unable to sign" when OpenSSL fails; both carry the digest as context.

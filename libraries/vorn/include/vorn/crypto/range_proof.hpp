@@ -10,6 +10,10 @@
 //
 // Failures of the calls that produce a value throw vorn::assert_exception naming the failed
 // library call; the two checks report failure through their result alone.
+//
+// Every function here may be called from several threads at once: they keep no state of their
+// own and only read the shared curve context, and every buffer they use is local to the call.
+// A caller that shares an output object between threads must order those calls itself.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,10 +30,10 @@ using blind_factor_type = vorn::sha256;
 
 /// What a range proof states about itself.
 struct range_proof_summary {
-  int32_t exp;       ///< base-10 exponent: the proven value steps by 10^exp (-1: exact value)
-  int32_t mantissa;  ///< mantissa bits: the range spans (2^mantissa - 1)·10^exp
-  uint64_t min_value;
-  uint64_t max_value;
+  int32_t exp;         ///< base-10 exponent: the proven value steps by 10^exp (-1: exact value)
+  int32_t mantissa;    ///< mantissa bits: the range spans (2^mantissa - 1)·10^exp
+  uint64_t min_value;  ///< the smallest value the proof allows
+  uint64_t max_value;  ///< the largest value the proof allows
 };
 
 /// The commitment to `value` with blinding factor `blind`. Throws vorn::assert_exception when
@@ -50,6 +54,10 @@ struct range_proof_summary {
 
 /// True when `proof` is a valid range proof for `commit`; the proven range is then written to
 /// `min_val` and `max_val`. False for an invalid or malformed proof.
+/// \param[out] min_val the smallest value the proof allows
+/// \param[out] max_val the largest value the proof allows
+/// \param[in] commit the commitment the proof is for
+/// \param[in] proof the proof's bytes
 [[nodiscard]] bool verify_range(uint64_t& min_val, uint64_t& max_val, const commitment_type& commit,
                                 const std::vector<char>& proof);
 
@@ -67,10 +75,17 @@ struct range_proof_summary {
                                                  const blind_factor_type& nonce, int8_t base10_exp,
                                                  uint8_t min_bits, uint64_t actual_value);
 
-/// Verifies `proof` for `commit` and opens it with the signing nonce: writes the blinding
-/// factor, the value, the embedded message (empty for proofs made here) and the range, and
-/// returns true. Throws vorn::assert_exception when the proof is invalid or the nonce does not
-/// open it; the outputs may then hold partial results.
+/// Verifies `proof` for `commit` and opens it with the signing nonce, and returns true; it
+/// never returns false. Throws vorn::assert_exception when the proof is invalid or the nonce
+/// does not open it; the outputs may then hold partial results.
+/// \param[out] blind_out the commitment's blinding factor (a secret: the caller wipes it)
+/// \param[out] value_out the committed value (a secret too)
+/// \param[out] message_out the message embedded in the proof (empty for proofs made here)
+/// \param[in] nonce the nonce the proof was signed with
+/// \param[out] min_val the smallest value the proof allows
+/// \param[out] max_val the largest value the proof allows
+/// \param[in] commit the commitment the proof is for
+/// \param[in] proof the proof's bytes
 [[nodiscard]] bool verify_range_proof_rewind(blind_factor_type& blind_out, uint64_t& value_out,
                                              std::string& message_out,
                                              const blind_factor_type& nonce, uint64_t& min_val,

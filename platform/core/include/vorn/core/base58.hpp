@@ -10,6 +10,7 @@ namespace vorn {
 
 /// The base58 text of `length` bytes. Never throws but for allocation.
 [[nodiscard]] std::string to_base58(const char* data, size_t length);
+/// The base58 text of the bytes of `data`. Never throws but for allocation.
 [[nodiscard]] std::string to_base58(const std::vector<char>& data);
 
 /// Decodes `text` into `out`, which holds `capacity` bytes, and returns the decoded length.

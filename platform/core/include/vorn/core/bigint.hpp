@@ -9,6 +9,7 @@ struct bignum_st;  // OpenSSL's BIGNUM
 
 namespace vorn {
 
+/// An unbounded unsigned integer; values up to 512 bits are held inline.
 class bigint {
  public:
   /// Zero.
@@ -27,10 +28,14 @@ class bigint {
     return b;
   }
 
-  /// Copies allocate only for values above 512 bits.
+  /// Copies allocate only for values above 512 bits. Throws only std::bad_alloc.
   bigint(const bigint& o);
+  /// Takes the value over; `o` is left zero, fit for any use.
   bigint(bigint&& o) noexcept;
+  /// A copy of `o`'s value; throws as the copy constructor, leaving this unchanged.
   bigint& operator=(const bigint& o);
+  /// Takes `o`'s value over. `o` stays fit for any use: zero when its value was on the heap,
+  /// unchanged when it was inline (a copy costs no more there).
   bigint& operator=(bigint&& o) noexcept;
   ~bigint() {
     if (is_heap()) delete[] _heap;
@@ -38,20 +43,26 @@ class bigint {
 
   /// Numeric comparison.
   friend bool operator==(const bigint& a, const bigint& b) { return compare(a, b) == 0; }
+  /// Numeric comparison.
   friend bool operator<(const bigint& a, const bigint& b) { return compare(a, b) < 0; }
+  /// Numeric comparison.
   friend bool operator>(const bigint& a, const bigint& b) { return compare(a, b) > 0; }
+  /// Numeric comparison.
   friend bool operator<=(const bigint& a, const bigint& b) { return compare(a, b) <= 0; }
+  /// Numeric comparison.
   friend bool operator>=(const bigint& a, const bigint& b) { return compare(a, b) >= 0; }
 
-  /// Exact sum and product; `o` may be `*this`. Throw only std::bad_alloc, above 512 bits.
+  /// Exact sum; `o` may be `*this`. Throws only std::bad_alloc, above 512 bits.
   bigint& operator+=(const bigint& o);
+  /// Exact product; `o` may be `*this`. Throws only std::bad_alloc, above 512 bits.
   bigint& operator*=(const bigint& o);
   /// Truncating division; `o` may be `*this`. Throws vorn::exception on division by zero.
   bigint& operator/=(const bigint& o);
   /// Remainder of the truncating division. Throws vorn::exception on division by zero.
   bigint& operator%=(const bigint& o);
-  /// Shifts by `bits`: right drops the low bits, left is exact.
+  /// Shifts right by `bits`, dropping the low bits.
   bigint& operator>>=(unsigned bits);
+  /// Shifts left by `bits`, exactly. Throws only std::bad_alloc, above 512 bits.
   bigint& operator<<=(unsigned bits);
 
   /// The low 64 bits.

@@ -18,19 +18,27 @@ namespace vorn {
 /// A file-system path. On this platform the generic and the native forms are the same text.
 class path {
  public:
+  /// The empty path.
   path() = default;
+  /// The path `p`.
   path(std::filesystem::path p) : _p(std::move(p)) {}
+  /// The path whose text is `p`.
   path(const std::string& p) : _p(p) {}
+  /// The path whose text is `p`, which must not be null.
   path(const char* p) : _p(p) {}
 
   /// The path with '/' as separator.
   std::string generic_string() const { return _p.generic_string(); }
   /// The path in the platform's own form, as the system calls take it.
   std::string to_native_ansi_path() const { return _p.native(); }
+  /// The path's text.
   std::string string() const { return _p.string(); }
+  /// The path as std::filesystem holds it.
   const std::filesystem::path& std_path() const { return _p; }
 
+  /// `b` appended to `a` with a separator (`b` itself when it is absolute).
   friend path operator/(const path& a, const path& b) { return path(a._p / b._p); }
+  /// The same text.
   friend bool operator==(const path& a, const path& b) = default;
 
  private:
@@ -55,10 +63,13 @@ class file_mapping {
   /// the reason when the file cannot be opened so (missing, no permission, a directory), or
   /// when `mode` is write_only, which no mapping can honour.
   file_mapping(const char* file, mode_t mode);
+  /// Takes the open file over; the source holds none.
   file_mapping(file_mapping&&) noexcept;
+  /// Closes this file and takes the source's over.
   file_mapping& operator=(file_mapping&&) noexcept;
   ~file_mapping();
 
+  /// The mode it was opened with.
   mode_t get_mode() const { return _mode; }
   /// The path it was opened with.
   const char* get_name() const;
@@ -78,7 +89,9 @@ class mapped_region {
   /// the mode is write_only or the system refuses the mapping. The file must already be at
   /// least `offset + size` bytes long: touching pages beyond its end raises SIGBUS.
   mapped_region(const file_mapping& mapping, mode_t mode, uint64_t offset, size_t size);
+  /// Takes the mapping over; the source maps nothing.
   mapped_region(mapped_region&&) noexcept;
+  /// Unmaps this region and takes the source's mapping over.
   mapped_region& operator=(mapped_region&&) noexcept;
   ~mapped_region();
 

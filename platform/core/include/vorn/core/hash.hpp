@@ -23,8 +23,11 @@ class digest_bytes {
  public:
   digest_bytes() = default;
 
+  /// The N bytes.
   char* data() { return reinterpret_cast<char*>(_bytes); }
+  /// The N bytes.
   const char* data() const { return reinterpret_cast<const char*>(_bytes); }
+  /// N.
   static constexpr size_t data_size() { return N; }
 
   /// Equality (and `!=`) in constant time: a sha256 also holds K1 secrets and a sha512
@@ -32,6 +35,7 @@ class digest_bytes {
   friend bool operator==(const digest_bytes& a, const digest_bytes& b) {
     return equal_bytes(a._bytes, b._bytes, N);
   }
+  /// The order of the bytes, the first most significant.
   friend std::strong_ordering operator<=>(const digest_bytes& a, const digest_bytes& b) {
     int c = std::memcmp(a._bytes, b._bytes, N);
     return c < 0   ? std::strong_ordering::less
@@ -46,12 +50,18 @@ class digest_bytes {
 /// An incremental hash over one OpenSSL digest.
 class evp_encoder {
  public:
+  /// An encoder of the digest OpenSSL names `algorithm` ("SHA256"). Throws vorn::exception
+  /// if OpenSSL fails.
   explicit evp_encoder(const char* algorithm);
   evp_encoder(const evp_encoder&) = delete;
   evp_encoder& operator=(const evp_encoder&) = delete;
   ~evp_encoder();
+  /// Adds `length` bytes at `data`. Throws vorn::exception if OpenSSL fails.
   void write(const char* data, uint32_t length);
+  /// Writes the digest of everything added to `out`, which holds the digest's size. Throws
+  /// vorn::exception if OpenSSL fails.
   void finish(char* out);
+  /// Starts again with nothing added. Throws vorn::exception if OpenSSL fails.
   void reset();
 
  private:
@@ -81,16 +91,21 @@ class sha256 : public detail::digest_bytes<32> {
 
   /// SHA-256 of `length` bytes; never throws but on an OpenSSL failure (vorn::exception).
   [[nodiscard]] static sha256 hash(const char* data, uint32_t length);
+  /// SHA-256 of the bytes of `s`; throws as the other hash.
   [[nodiscard]] static sha256 hash(const std::string& s);
 
   /// SHA-256 of everything written, in order.
   class encoder {
    public:
+    /// An encoder with nothing written. Throws vorn::exception if OpenSSL fails.
     encoder() : _e("SHA256") {}
+    /// Adds `length` bytes at `data`. Throws vorn::exception if OpenSSL fails.
     void write(const char* data, uint32_t length) { _e.write(data, length); }
+    /// Adds one byte; throws as write.
     void put(char c) { _e.write(&c, 1); }
     /// The digest of all bytes written since construction or `reset`; ends the stream.
     [[nodiscard]] sha256 result();
+    /// Starts again with nothing written. Throws vorn::exception if OpenSSL fails.
     void reset() { _e.reset(); }
 
    private:
@@ -102,8 +117,11 @@ class sha256 : public detail::digest_bytes<32> {
 class sha512 : public detail::digest_bytes<64> {
  public:
   sha512() = default;
+  /// Lower-case hex of the 64 bytes.
   [[nodiscard]] std::string str() const;
+  /// SHA-512 of `length` bytes. Throws vorn::exception if OpenSSL fails.
   [[nodiscard]] static sha512 hash(const char* data, uint32_t length);
+  /// SHA-512 of the bytes of `s`; throws as the other hash.
   [[nodiscard]] static sha512 hash(const std::string& s);
 };
 
@@ -111,7 +129,9 @@ class sha512 : public detail::digest_bytes<64> {
 class ripemd160 : public detail::digest_bytes<20> {
  public:
   ripemd160() = default;
+  /// Lower-case hex of the 20 bytes.
   [[nodiscard]] std::string str() const;
+  /// RIPEMD-160 of `length` bytes. Throws vorn::exception if OpenSSL fails.
   [[nodiscard]] static ripemd160 hash(const char* data, uint32_t length);
   /// RIPEMD-160 of the 32 bytes of `h`.
   [[nodiscard]] static ripemd160 hash(const sha256& h);
@@ -127,6 +147,7 @@ requires(!std::is_base_of_v<std::ostream, Stream>) Stream& operator<<(Stream& s,
 
 /// Prints the digest as hex.
 std::ostream& operator<<(std::ostream& os, const sha256& h);
+/// Prints the digest as hex.
 std::ostream& operator<<(std::ostream& os, const sha512& h);
 
 /// A digest's variant form is its lower-case hex text.
@@ -134,6 +155,7 @@ void to_variant(const sha256& h, variant& v);
 /// Reads 64 hex digits of either case. Throws vorn::exception, and leaves `h` unchanged, on
 /// any other text or a variant that is no string; the message never holds the text.
 void from_variant(const variant& v, sha256& h);
+/// The same for a SHA-512 digest: its 128 hex digits.
 void to_variant(const sha512& h, variant& v);
 /// Reads 128 hex digits; throws as the sha256 conversion does.
 void from_variant(const variant& v, sha512& h);

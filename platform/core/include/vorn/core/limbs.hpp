@@ -20,6 +20,7 @@ inline unsigned char add_carry(unsigned char carry_in, unsigned long long a, uns
                                unsigned long long* out) {
   return _addcarry_u64(carry_in, a, b, out);
 }
+/// The same for `unsigned long` limbs.
 inline unsigned char add_carry(unsigned char carry_in, unsigned long a, unsigned long b,
                                unsigned long* out) {
   unsigned long long r;
@@ -32,6 +33,7 @@ inline unsigned char sub_borrow(unsigned char borrow_in, unsigned long long a, u
                                 unsigned long long* out) {
   return _subborrow_u64(borrow_in, a, b, out);
 }
+/// The same for `unsigned long` limbs.
 inline unsigned char sub_borrow(unsigned char borrow_in, unsigned long a, unsigned long b,
                                 unsigned long* out) {
   unsigned long long r;

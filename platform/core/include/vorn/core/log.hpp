@@ -11,9 +11,13 @@ namespace vorn {
 /// and the one capture that formats its values into its message `debug` (1).
 class log_level {
  public:
+  /// The levels, from the least severe.
   enum values { all = 0, debug = 1, info = 2, warn = 3, error = 4, off = 5 };
+  /// The level `v`; `off` by default.
   constexpr log_level(values v = off) : _value(v) {}
+  /// The level's number (0 to 5).
   constexpr int value() const { return _value; }
+  /// The level's number, as value().
   constexpr operator int() const { return _value; }
   /// The level's name ("debug", "warn", "error", ...).
   const char* name() const;
@@ -25,11 +29,16 @@ class log_level {
 /// Where a message was raised: level, source file, line and unqualified method name.
 class log_context {
  public:
+  /// A context; null texts are kept as empty ones. Throws std::bad_alloc.
   log_context(log_level level, const char* file, uint64_t line, const char* method);
 
+  /// The message's severity.
   log_level level() const { return _level; }
+  /// The path of the source file that raised it, from the source root.
   const std::string& file() const { return _file; }
+  /// Its line in that file.
   uint64_t line() const { return _line; }
+  /// The unqualified name of the function that raised it.
   const std::string& method() const { return _method; }
 
  private:
@@ -43,10 +52,14 @@ class log_context {
 /// fill them. The format is kept as given; placeholders are filled only by `get_message`.
 class log_message {
  public:
+  /// A message; nothing is formatted yet.
   log_message(log_context context, std::string format, variant_object args = {});
 
+  /// Where it was raised.
   const log_context& get_context() const { return _context; }
+  /// The format as given, placeholders unfilled.
   const std::string& get_format() const { return _format; }
+  /// The arguments, in the order given.
   const variant_object& get_data() const { return _args; }
 
   /// The format with every `${name}` replaced by the text of the argument of that name.

@@ -14,10 +14,12 @@ namespace vorn {
 /// A read cursor over a byte range that refuses to read past its end.
 class datastream {
  public:
+  /// A cursor at the first of the `size` bytes at `data`, which the caller keeps alive.
   datastream(const char* data, size_t size) : _pos(data), _end(data + size) {}
 
   /// Copies `n` bytes to `out`. Throws vorn::exception when fewer than `n` remain.
   void read(char* out, size_t n);
+  /// The number of bytes not read yet.
   size_t remaining() const { return static_cast<size_t>(_end - _pos); }
 
  private:

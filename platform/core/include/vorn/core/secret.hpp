@@ -73,6 +73,7 @@ class secret {
   static_assert(N > 0, "a secret holds at least one byte");
 
  public:
+  /// N.
   static constexpr size_t size() noexcept { return N; }
 
   secret() noexcept = default;
@@ -83,15 +84,19 @@ class secret {
     return s;
   }
 
+  /// A copy of the bytes.
   secret(const secret& o) noexcept { std::memcpy(bytes_, o.bytes_, N); }
+  /// The bytes, wiped from `o`.
   secret(secret&& o) noexcept {
     std::memcpy(bytes_, o.bytes_, N);
     o.wipe();
   }
+  /// Copies the bytes.
   secret& operator=(const secret& o) noexcept {
     if (this != &o) std::memcpy(bytes_, o.bytes_, N);
     return *this;
   }
+  /// Takes the bytes, wiping them from `o`.
   secret& operator=(secret&& o) noexcept {
     if (this != &o) {
       std::memcpy(bytes_, o.bytes_, N);
@@ -101,7 +106,9 @@ class secret {
   }
   ~secret() { wipe(); }
 
+  /// The N bytes.
   unsigned char* data() noexcept { return bytes_; }
+  /// The N bytes.
   const unsigned char* data() const noexcept { return bytes_; }
 
   /// Sets every byte to zero.
@@ -115,9 +122,11 @@ class secret {
     return vorn::ctime::declassify(any) == 0;
   }
 
+  /// True when every byte is equal; constant time, the answer public.
   friend bool operator==(const secret& a, const secret& b) noexcept {
     return equal_in_constant_time(a.bytes_, b.bytes_, N);
   }
+  /// The negation of ==.
   friend bool operator!=(const secret& a, const secret& b) noexcept { return !(a == b); }
 
   /// A secret against a fixed-size byte value of the same size (a digest that held it, an
@@ -127,6 +136,7 @@ class secret {
   friend bool operator==(const secret& a, const Bytes& b) noexcept {
     return equal_in_constant_time(a.bytes_, b.data(), N);
   }
+  /// The negation of ==.
   template <typename Bytes>
   requires byte_value_of_size<Bytes, N>
   friend bool operator!=(const secret& a, const Bytes& b) noexcept { return !(a == b); }
@@ -154,11 +164,13 @@ class secret_buffer {
 
   secret_buffer(const secret_buffer&) = delete;
   secret_buffer& operator=(const secret_buffer&) = delete;
+  /// Takes the block over; `o` is left empty, with no capacity.
   secret_buffer(secret_buffer&& o) noexcept
       : bytes_(o.bytes_), size_(o.size_), capacity_(o.capacity_) {
     o.bytes_ = nullptr;
     o.size_ = o.capacity_ = 0;
   }
+  /// Wipes and frees this block and takes `o`'s over, leaving `o` empty.
   secret_buffer& operator=(secret_buffer&& o) noexcept {
     if (this != &o) {
       release();
@@ -172,10 +184,15 @@ class secret_buffer {
   }
   ~secret_buffer() { release(); }
 
+  /// The bytes (null when the capacity is 0).
   unsigned char* data() noexcept { return bytes_; }
+  /// The bytes (null when the capacity is 0).
   const unsigned char* data() const noexcept { return bytes_; }
+  /// The number of bytes held.
   size_t size() const noexcept { return size_; }
+  /// The number of bytes it can hold.
   size_t capacity() const noexcept { return capacity_; }
+  /// True when it holds no byte.
   bool empty() const noexcept { return size_ == 0; }
 
   /// Appends the `n` bytes at `p`. Throws std::length_error, which names no byte, when they

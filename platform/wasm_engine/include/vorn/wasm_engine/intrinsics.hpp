@@ -23,8 +23,11 @@ class Function {
   Function(const Function&) = delete;
   Function& operator=(const Function&) = delete;
 
+  /// The export name it is registered under.
   const std::string& name() const { return _name; }
+  /// Its signature.
   const IR::FunctionType* type() const { return _type; }
+  /// The address of its code.
   void* code() const { return _code; }
 
  private:
@@ -42,27 +45,34 @@ class Function {
 /// The WebAssembly type that a C++ parameter or result type travels as.
 template <typename T>
 struct TypeOf;
+/// int32_t travels as i32.
 template <>
 struct TypeOf<int32_t> {
-  static constexpr IR::ValueType value = IR::ValueType::i32;
+  static constexpr IR::ValueType value = IR::ValueType::i32;  ///< i32
 };
+/// int64_t travels as i64.
 template <>
 struct TypeOf<int64_t> {
-  static constexpr IR::ValueType value = IR::ValueType::i64;
+  static constexpr IR::ValueType value = IR::ValueType::i64;  ///< i64
 };
+/// float travels as f32.
 template <>
 struct TypeOf<float> {
-  static constexpr IR::ValueType value = IR::ValueType::f32;
+  static constexpr IR::ValueType value = IR::ValueType::f32;  ///< f32
 };
+/// double travels as f64.
 template <>
 struct TypeOf<double> {
-  static constexpr IR::ValueType value = IR::ValueType::f64;
+  static constexpr IR::ValueType value = IR::ValueType::f64;  ///< f64
 };
 
+/// The WebAssembly signature of a C++ function type; see typeOf.
 template <typename Signature>
 struct Signature_;
+/// The signature of a function taking `Args` and returning `R` (void: no result).
 template <typename R, typename... Args>
 struct Signature_<R(Args...)> {
+  /// The interned signature. Throws only std::bad_alloc.
   static const IR::FunctionType* type() {
     IR::ResultType result = IR::ResultType::none;
     if constexpr (!std::is_void_v<R>) result = static_cast<IR::ResultType>(TypeOf<R>::value);

@@ -5,6 +5,7 @@
 
 namespace Log {
 
+/// What a line is about; the intrinsics log as `debug` (1).
 enum class Category : int { error = 0, debug = 1, metrics = 2 };
 
 /// Receives each formatted line, as printf made it (a trailing newline is kept).

@@ -24,7 +24,9 @@ class Exception : public std::exception {
     undefinedElement = 8,
   };
 
+  /// A trap of `cause`; what() says it in words.
   explicit Exception(Cause cause);
+  /// Why the code trapped.
   Cause cause() const { return _cause; }
   /// "wasm trap: " and the cause in words.
   const char* what() const noexcept override { return _what.c_str(); }
@@ -41,33 +43,34 @@ class Exception : public std::exception {
 /// Raises a trap: throws Runtime::Exception with `cause`. Never returns.
 [[noreturn]] void causeException(Exception::Cause cause);
 
-/// A linear memory. This stand-in keeps the page count and its limit, not the bytes.
+/// A linear memory, as the intrinsics see it: its page count and its limit. They only grow
+/// and measure memory, so its bytes are not kept here.
 struct MemoryInstance {
-  uint64_t numPages = 0;
-  uint64_t maxPages = 65536;
+  uint64_t numPages = 0;      ///< its size, in 64 KiB pages
+  uint64_t maxPages = 65536;  ///< the size it may not grow past
 };
 
 /// Grows `memory` by `deltaPages` pages. Returns the previous page count, or -1 (and leaves
 /// the memory as it was) when the result would pass the memory's `maxPages`. Never throws.
-int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages);
+int64_t growMemory(MemoryInstance* memory, uint64_t deltaPages) noexcept;
 /// The current page count of `memory`. Never throws.
-[[nodiscard]] uint64_t getMemoryNumPages(MemoryInstance* memory);
+[[nodiscard]] uint64_t getMemoryNumPages(MemoryInstance* memory) noexcept;
 
 /// A table of function references.
 struct TableInstance {
   /// Compiled code reads each element as its signature followed by its code address.
   struct Element {
-    const IR::FunctionType* signature = nullptr;
-    const void* code = nullptr;  // null when the element holds no function
+    const IR::FunctionType* signature = nullptr;  ///< the function's signature
+    const void* code = nullptr;                   ///< its code; null when there is none
   };
-  std::vector<Element> elements;
+  std::vector<Element> elements;  ///< the table's elements, in index order
 };
 
 /// A function of an instantiated module.
 struct FunctionInstance {
-  std::string name;
-  const IR::FunctionType* type = nullptr;
-  const void* code = nullptr;
+  std::string name;                        ///< its name, for traces
+  const IR::FunctionType* type = nullptr;  ///< its signature
+  const void* code = nullptr;              ///< its compiled code
 };
 
 }  // namespace Runtime

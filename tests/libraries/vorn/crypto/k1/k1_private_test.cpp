@@ -4,6 +4,7 @@
 #include <openssl/ec.h>
 #include <openssl/obj_mac.h>
 
+#include <type_traits>
 #include <vector>
 
 #include <vorn/core/variant.hpp>
@@ -163,6 +164,13 @@ TEST(K1PrivateKey, ImportReadsTheSecretAndRefusesForeignKeys) {
   EXPECT_EQ(private_key(k).get_secret(), expected);
 
   EXPECT_EQ(private_key::get_secret(nullptr), vorn::sha256());
+  // Short numbers are right-aligned in the 32 bytes.
+  for (const char* small : {"1", "1ff", "ffffffffffffffffffffffffffffff"}) {
+    EC_KEY* short_key = EC_KEY_new_by_curve_name(NID_secp256k1);
+    const vorn::ssl_bignum n(number(small));
+    ASSERT_TRUE(short_key && EC_KEY_set_private_key(short_key, n));
+    EXPECT_EQ(private_key(short_key).get_secret(), bytes_of(n)) << small;
+  }
   expect_failure<vorn::exception>([] { private_key k(openssl_key(NID_secp256k1, false)); },
                                   "get private key failed", "get_secret");
   try {
@@ -195,6 +203,31 @@ TEST(K1PrivateKey, KeysAreEqualExactlyWhenEveryByteOfTheirSecretsIs) {
   }
   EXPECT_FALSE(k == private_key());
   EXPECT_TRUE(private_key() == private_key::regenerate(vorn::sha256()));
+}
+
+// Copies and moves keep the secret on both sides, never throw, and the moved-from key signs
+// as before.
+TEST(K1PrivateKey, MovedFromKeysKeepTheirSecretAndSign) {
+  static_assert(std::is_nothrow_move_constructible_v<private_key> &&
+                std::is_nothrow_move_assignable_v<private_key> &&
+                std::is_nothrow_copy_constructible_v<private_key> &&
+                std::is_nothrow_move_constructible_v<vorn::ecc::public_key> &&
+                std::is_nothrow_move_assignable_v<vorn::ecc::public_key>);
+  const vorn::sha256 secret = vorn::sha256::hash("moved");
+  const vorn::sha256 digest = vorn::sha256::hash("digest");
+  private_key k = private_key::regenerate(secret);
+  const vorn::ecc::compact_signature sig = k.sign_compact(digest);
+  private_key taken(std::move(k));
+  private_key assigned;
+  assigned = std::move(taken);
+  for (const private_key* p : {&k, &taken, &assigned}) {
+    EXPECT_EQ(p->get_secret(), secret);
+    EXPECT_EQ(p->sign_compact(digest), sig);
+  }
+  vorn::ecc::public_key pub = k.get_public_key();
+  vorn::ecc::public_key pub_taken(std::move(pub));
+  EXPECT_EQ(pub, pub_taken);
+  EXPECT_EQ(vorn::ecc::public_key(sig, digest), pub);
 }
 
 TEST(K1PrivateKey, VariantRoundTripKeepsTheSecret) {

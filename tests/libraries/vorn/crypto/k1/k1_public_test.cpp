@@ -1,5 +1,7 @@
 // The public key: empty-key refusals, point encodings, recovery from compact signatures,
 // tweak addition, base58 text and fingerprint.
+#include <set>
+
 #include <vorn/core/base58.hpp>
 #include <vorn/core/variant.hpp>
 #include <vorn/crypto/key_text.hpp>
@@ -66,6 +68,27 @@ TEST(K1PublicKey, AnyNonZeroBytesAreValidUntilACurveOperation) {
   EXPECT_EQ(public_key::from_key_data(k.serialize()), k);
   expect_assert([&] { (void)k.serialize_ecc_point(); }, decompress_call, "serialize_ecc_point");
   expect_assert([&] { (void)k.add(vorn::sha256::hash("t")); }, tweak_add_call, "add");
+}
+
+// Valid means not all zero, whichever byte is set; keys order as their bytes do, so that they
+// can key ordered containers.
+TEST(K1PublicKey, ValidityAndOrderFollowEveryByte) {
+  for (size_t at : {0, 1, 32}) {
+    public_key_data d;
+    d.data[at] = 1;
+    EXPECT_TRUE(public_key(d).valid()) << at;
+  }
+  EXPECT_FALSE(public_key(public_key_data()).valid());
+  const public_key low(
+      array_of<33>("020000000000000000000000000000000000000000000000000000000000000005"));
+  const public_key high(
+      array_of<33>("030000000000000000000000000000000000000000000000000000000000000001"));
+  EXPECT_TRUE(low < high);
+  EXPECT_FALSE(high < low);
+  EXPECT_FALSE(low < low);
+  const std::set<public_key> keys = {high, low, g()};
+  EXPECT_EQ(*keys.begin(), low);
+  EXPECT_EQ(*keys.rbegin(), high);
 }
 
 TEST(K1PublicKey, UncompressedFormRoundTripsForBothParities) {

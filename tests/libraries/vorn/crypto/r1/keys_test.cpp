@@ -1,6 +1,8 @@
 // Key objects, their byte and text forms, generation and copying.
 #include "r1_test.hpp"
 
+#include <type_traits>
+
 #include <vorn/core/base58.hpp>
 #include <vorn/crypto/key_text.hpp>
 
@@ -72,7 +74,9 @@ TEST(R1Keys, DecodersRefuseWhatIsNoPointInTheirForm) {
       EXPECT_EQ(e.get_log().front().get_format(), "error decoding public key");
       const vorn::variant* reason = e.get_log().front().get_data().find("s");
       ASSERT_NE(reason, nullptr);
-      EXPECT_FALSE(reason->as_string().empty());
+      // OpenSSL's own words for the failure, of its curve routines.
+      EXPECT_NE(reason->as_string().find("elliptic curve routines"), std::string::npos)
+          << reason->as_string();
       EXPECT_EQ(e.get_log().front().get_context().method(), "public_key");
     }
   }
@@ -261,6 +265,17 @@ TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
   other_pub = r1::public_key();
   EXPECT_FALSE(other_pub.valid());
   EXPECT_TRUE(assigned_pub.valid());
+
+  // The emptied sources take a key again and work as any key.
+  key = r1::private_key::regenerate(secret);
+  pub = key.get_public_key();
+  EXPECT_EQ(pub.serialize(), point);
+  const vorn::sha256 digest = vorn::sha256::hash("again");
+  EXPECT_TRUE(pub.verify(digest, key.sign(digest)));
+  static_assert(std::is_nothrow_move_constructible_v<r1::private_key> &&
+                std::is_nothrow_move_assignable_v<r1::private_key> &&
+                std::is_nothrow_copy_constructible_v<r1::public_key> &&
+                std::is_nothrow_move_assignable_v<r1::public_key>);
 }
 
 TEST(R1Keys, EmptyPrivateKeyHasNoPublicKey) {

@@ -3,6 +3,8 @@
 
 #include <openssl/ecdsa.h>
 
+#include <guarded.hpp>
+
 namespace {
 
 using namespace r1_test;
@@ -48,9 +50,21 @@ TEST(R1Sign, VerifyRefusesOtherDigestsKeysAndMalformedContainers) {
       {"SET instead of SEQUENCE", with(0, 0x31)},
       {"long-form length", with(1, static_cast<char>(0x81))},
       {"header claims 73 bytes", with(1, 71)},
+      {"header claims 129 bytes", with(1, 0x7f)},
+      {"header and r claim 129 bytes",
+       [&] {
+         r1::der_signature s = with(1, 0x7f);
+         s[3] = 0x7b;  // r runs to byte 126, past the container
+         return s;
+       }()},
       {"header claims fewer bytes than r and s take", with(1, sig[1] - 1)},
   };
-  for (const auto& [name, s] : malformed) EXPECT_FALSE(pub.verify(digest, s)) << name;
+  // Each against a guard page, so that a read past its 72 bytes, by OpenSSL's parser too,
+  // faults.
+  for (const auto& [name, s] : malformed) {
+    const vorn::testing::guarded<r1::der_signature> alone(s);
+    EXPECT_FALSE(pub.verify(digest, *alone)) << name;
+  }
 }
 
 TEST(R1Sign, SigningTheSameDigestTwiceDiffers) {

@@ -16,24 +16,31 @@ namespace IR {
 /// A name slot for every type, function, local, table, memory and global of a module; a slot
 /// is empty when no name is known.
 struct ModuleNames {
+  /// A function's name and its locals' names.
   struct Function {
+    /// The function's name.
     std::string name;
     /// Parameters first, then the other locals.
     std::vector<std::string> locals;
   };
 
+  /// One per signature in `Module::types`.
   std::vector<std::string> types;
   /// Imported functions first, in import order, then the defined ones.
   std::vector<Function> functions;
+  /// Imported tables first, then the defined ones; likewise the two below.
   std::vector<std::string> tables;
+  /// The memories' names.
   std::vector<std::string> memories;
+  /// The globals' names.
   std::vector<std::string> globals;
 };
 
 /// Finds the first user section whose name is exactly `name`. Returns true and sets
 /// `outIndex` to its position in `module.userSections`; returns false and leaves `outIndex`
 /// alone when there is none. Never throws.
-[[nodiscard]] bool findUserSection(const Module& module, const char* name, size_t& outIndex);
+[[nodiscard]] bool findUserSection(const Module& module, const char* name,
+                                   size_t& outIndex) noexcept;
 
 /// Appends to `outNames` (passed empty) a slot for everything the module defines or imports,
 /// and fills the function and local names from the module's first "name" section, if any.

@@ -15,8 +15,10 @@ namespace Serialization {
 
 /// Malformed serialized data. Deliberately not a std::exception: catch it by its type.
 struct FatalSerializationException {
+  /// What was wrong, e.g. "expected data but found end of stream".
   std::string message;
 
+  /// An exception carrying `inMessage`.
   explicit FatalSerializationException(std::string&& inMessage) : message(std::move(inMessage)) {}
 };
 
@@ -42,8 +44,8 @@ class OutputStream {
   /// Called when fewer than `numBytes` bytes remain; must leave room for `numBytes` at `next`.
   virtual void extendBuffer(size_t numBytes) = 0;
 
-  uint8_t* next;  // where the next byte goes
-  uint8_t* end;   // one past the last writable byte
+  uint8_t* next;  ///< where the next byte goes
+  uint8_t* end;   ///< one past the last writable byte
 };
 
 /// An output stream into a growing vector.
@@ -53,7 +55,7 @@ class ArrayOutputStream : public OutputStream {
 
   /// The bytes written, handed over by move: `std::vector<uint8_t> v = s.getBytes();`. The
   /// stream is finished afterwards. Never throws.
-  [[nodiscard]] std::vector<uint8_t>&& getBytes() {
+  [[nodiscard]] std::vector<uint8_t>&& getBytes() noexcept {
     bytes.resize(static_cast<size_t>(next - bytes.data()));
     next = nullptr;
     end = nullptr;
@@ -68,6 +70,7 @@ class ArrayOutputStream : public OutputStream {
   /// appending is amortised constant time. Throws std::bad_alloc.
   void extendBuffer(size_t numBytes) override;
 
+  /// The buffer; its bytes before `next` are those written.
   std::vector<uint8_t> bytes;
 };
 
@@ -87,19 +90,21 @@ class InputStream {
   [[nodiscard]] virtual size_t capacity() const = 0;
 
  protected:
+  /// A stream over the bytes from `inNext` up to `inEnd`.
   InputStream(const uint8_t* inNext, const uint8_t* inEnd) : next(inNext), end(inEnd) {}
   ~InputStream() = default;
 
   /// Called when fewer than `numBytes` bytes remain; must make them available or throw.
   virtual void getMoreData(size_t numBytes) = 0;
 
-  const uint8_t* next;  // the next byte to read
-  const uint8_t* end;   // one past the last byte
+  const uint8_t* next;  ///< the next byte to read
+  const uint8_t* end;   ///< one past the last byte
 };
 
 /// An input stream over a block of memory that the caller keeps alive meanwhile.
 class MemoryInputStream final : public InputStream {
  public:
+  /// A stream over the `numBytes` bytes at `begin`.
   MemoryInputStream(const uint8_t* begin, size_t numBytes) : InputStream(begin, begin + numBytes) {}
 
   [[nodiscard]] size_t capacity() const override { return static_cast<size_t>(end - next); }

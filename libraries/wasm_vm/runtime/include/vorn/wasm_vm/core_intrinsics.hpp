@@ -15,16 +15,19 @@
 
 namespace Runtime {
 
-// Minimum and maximum. A NaN operand (the left one first) gives that NaN made quiet, payload
-// kept. Between operands that compare equal, min gives -0 over +0 and max gives +0 over -0.
+///@{
+/// Minimum and maximum. A NaN operand (the left one first) gives that NaN made quiet, payload
+/// kept. Between operands that compare equal, min gives -0 over +0 and max gives +0 over -0.
 [[nodiscard]] float floatMinf32f32f32(float left, float right);
 [[nodiscard]] double floatMinf64f64f64(double left, double right);
 [[nodiscard]] float floatMaxf32f32f32(float left, float right);
 [[nodiscard]] double floatMaxf64f64f64(double left, double right);
+///@}
 
-// Rounding to an integral value in the operand's precision: ceil toward +inf, floor toward
-// -inf, trunc toward zero, nearest to even on ties. A NaN gives that NaN made quiet; a zero
-// result keeps the operand's sign.
+///@{
+/// Rounding to an integral value in the operand's precision: ceil toward +inf, floor toward
+/// -inf, trunc toward zero, nearest to even on ties. A NaN gives that NaN made quiet; a zero
+/// result keeps the operand's sign.
 [[nodiscard]] float floatCeilf32f32(float value);
 [[nodiscard]] double floatCeilf64f64(double value);
 [[nodiscard]] float floatFloorf32f32(float value);
@@ -33,12 +36,14 @@ namespace Runtime {
 [[nodiscard]] double floatTruncf64f64(double value);
 [[nodiscard]] float floatNearestf32f32(float value);
 [[nodiscard]] double floatNearestf64f64(double value);
+///@}
 
-// Conversion to an integer, truncating toward zero. A NaN traps with
-// invalidConversionToInteger (4); an operand outside the accepted range traps with
-// divideByZeroOrIntegerOverflow (3). Accepted: signed i32 -2^31 <= v < 2^31, signed i64
-// -2^63 <= v < 2^63, unsigned i32 -1 < v < 2^32, unsigned i64 -1 < v < 2^64. The signed lower
-// bound applies to the operand itself, so an f64 in (-2^31 - 1, -2^31) traps for i32.
+///@{
+/// Conversion to an integer, truncating toward zero. A NaN traps with
+/// invalidConversionToInteger (4); an operand outside the accepted range traps with
+/// divideByZeroOrIntegerOverflow (3). Accepted: signed i32 -2^31 <= v < 2^31, signed i64
+/// -2^63 <= v < 2^63, unsigned i32 -1 < v < 2^32, unsigned i64 -1 < v < 2^64. The signed lower
+/// bound applies to the operand itself, so an f64 in (-2^31 - 1, -2^31) traps for i32.
 [[nodiscard]] int32_t floatToSignedInti32f32(float value);
 [[nodiscard]] int32_t floatToSignedInti32f64(double value);
 [[nodiscard]] int64_t floatToSignedInti64f32(float value);
@@ -47,13 +52,17 @@ namespace Runtime {
 [[nodiscard]] int32_t floatToUnsignedInti32f64(double value);
 [[nodiscard]] int64_t floatToUnsignedInti64f32(float value);
 [[nodiscard]] int64_t floatToUnsignedInti64f64(double value);
+///@}
 
-// Traps with accessViolation (1), divideByZeroOrIntegerOverflow (3), reachedUnreachable (6)
-// and undefinedElement (8).
+///@{
+/// Each traps with the cause its name says: divideByZeroOrIntegerOverflow (3),
+/// reachedUnreachable (6), accessViolation (1), and for an index outside the table
+/// undefinedElement (8).
 void divideByZeroOrIntegerOverflowTrapnone();
 void unreachableTrapnone();
 void accessViolationTrapnone();
 void indirectCallIndexOutOfBoundsnone();
+///@}
 
 /// Called when the function at `index` of the table at address `table` lacks the signature
 /// (`const IR::FunctionType*` at address `expectedSignature`) that a call_indirect expects.
@@ -72,10 +81,12 @@ int32_t _growMemoryi32i32i64(int32_t deltaPages, int64_t memory);
 /// returned as i32. Throws std::runtime_error ("quarn assert: memory") for a null address.
 [[nodiscard]] int32_t _currentMemoryi32i64(int64_t memory);
 
+///@{
 /// Call tracing of the Runtime::FunctionInstance at address `function`: enter logs
 /// "ENTER: <name>" and deepens indentLevel; exit undoes that and logs "EXIT:  <name>".
 void debugEnterFunctionnonei64(int64_t function);
 void debugExitFunctionnonei64(int64_t function);
+///@}
 /// Logs "================== coreIntrinsics.debugBreak".
 void debugBreaknone();
 
