@@ -67,14 +67,25 @@ void check_point(const Data& dat) {
 }
 
 void check_secret(const vorn::sha256& secret) {
-  const r1::private_key key = r1::private_key::regenerate(secret);
-  FUZZ_CHECK(key.get_secret() == secret, "the secret is held unchanged");
-  FUZZ_CHECK(through_variant(key).get_secret() == secret);
-
   vorn::ssl_bignum d;
   BN_bin2bn(reinterpret_cast<const unsigned char*>(secret.data()), 32, d);
   vorn::ec_point expected(EC_POINT_new(fuzz::p256::group()));
   FUZZ_CHECK(EC_POINT_mul(fuzz::p256::group(), expected, d, nullptr, nullptr, nullptr));
+  // A secret of 0 modulo n (0 or n) makes no key: its public key would be the point at
+  // infinity.
+  if (EC_POINT_is_at_infinity(fuzz::p256::group(), expected)) {
+    try {
+      (void)r1::private_key::regenerate(secret);
+    } catch (const vorn::exception& e) {
+      FUZZ_CHECK(fuzz::first_format(e) == "unable to regenerate key", fuzz::describe(e));
+      return;
+    }
+    FUZZ_CHECK(false, "made a key of scalar 0");
+  }
+  const r1::private_key key = r1::private_key::regenerate(secret);
+  FUZZ_CHECK(key.get_secret() == secret, "the secret is held unchanged");
+  FUZZ_CHECK(through_variant(key).get_secret() == secret);
+
   unsigned char compressed[33];
   fuzz::p256::encode(expected, compressed, 33);
   FUZZ_CHECK(std::memcmp(key.get_public_key().serialize().data, compressed, 33) == 0);

@@ -82,6 +82,26 @@ bool below_order(const secret32& s) noexcept {
   return vorn::ctime::declassify(borrow) == 1;
 }
 
+/// True when `seed` + `offset` is a multiple of the order of `C`, whose seed key is then no
+/// key: the sum is below 2^257, so 0, n or 2n. Constant time, the answer public.
+template <typename C>
+bool sums_to_multiple_of_order(const secret32& seed, const vorn::sha256& offset) noexcept {
+  uint64_t s[4], o[4], sum[4], twice[4];
+  vorn::limbs::load_be(seed.data(), s);
+  vorn::limbs::load_be(reinterpret_cast<const unsigned char*>(offset.data()), o);
+  const uint64_t carry = vorn::limbs::add(s, o, sum);
+  // 2n lies above 2^256: its low 256 bits with a carry of 1.
+  vorn::limbs::add(C::order.data(), C::order.data(), twice);
+  const uint64_t zero[4] = {0, 0, 0, 0};
+  const bool low = vorn::equal_in_constant_time(sum, zero, sizeof sum) |
+                   vorn::equal_in_constant_time(sum, C::order.data(), sizeof sum);
+  const bool high = vorn::equal_in_constant_time(sum, twice, sizeof sum);
+  const uint64_t carry_seen = vorn::ctime::declassify(carry);
+  vorn::secure_clear(s);
+  vorn::secure_clear(sum);
+  return carry_seen ? high : low;
+}
+
 /// True when `s` is no private key of `C`: zero, or not below the order.
 template <typename C>
 bool out_of_range(const secret32& s) noexcept {

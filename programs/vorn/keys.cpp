@@ -183,11 +183,12 @@ int key_seed(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     const vorn::sha256 offset = parse_digest("--offset", a.offset);
     const secret_source::line seed = ctx.secrets(a.secret_file).next("seed");
+    // Such a sum is the empty K1 key, and no R1 key at all.
+    if (sums_to_multiple_of_order<C>(seed.value, offset))
+      throw input_error("--offset", "the seed and the offset sum to a multiple of the order");
     const typename C::private_key k =
         lend([&](const vorn::sha256& s) { return C::private_key::generate_from_seed(s, offset); },
              seed.value);
-    if (secret_of(k).is_zero())
-      throw input_error("--offset", "the seed and the offset sum to a multiple of the order");
     return emit_key_file<C>(ctx, a, k);
   });
 }

@@ -295,15 +295,19 @@ void add_seed_keys(vector_file& f) {
                 {"seed", seed_hex},
                 {"offset", offset_hex}};
       vorn::sha256 secret;
+      bool refused = false;
       if (c == &k1_curve) {
         const k1::private_key k = k1::private_key::generate_from_seed(seed, offset);
         require(k == k1::private_key::generate_from_seed(offset, seed), "k1 seed sum commutes");
         secret = k.get_secret();
       } else {
-        secret = r1::private_key::generate_from_seed(seed, offset).get_secret();
+        // R1 makes no key of scalar 0.
+        refused = throws(
+            [&] { secret = r1::private_key::generate_from_seed(seed, offset).get_secret(); });
       }
-      v["secret"] = hex_of(secret);
-      f.add(v);
+      f.add(with_outcome(v, refused, refused ? "zero" : "", [&] {
+        return json{{"secret", hex_of(secret)}};
+      }));
     }
   }
 }

@@ -106,8 +106,11 @@ def check_private_key_text(v):
 
 def check_seed_key(v):
     curve = curve_of(v)
-    total = v.scalar("seed") + v.scalar("offset")  # exact, may pass 2^256
-    v.expect_bytes("secret", (total % curve.n).to_bytes(32, "big"))
+    secret = (v.scalar("seed") + v.scalar("offset")) % curve.n  # the sum may pass 2^256
+    # A sum of 0 is the empty key on K1; R1 makes no key of scalar 0.
+    refusal = "zero" if curve is not K1 and secret == 0 else None
+    if accepted(v, refusal):
+        v.expect_bytes("secret", secret.to_bytes(32, "big"))
 
 
 def check_child_key(v):
@@ -135,6 +138,7 @@ REFUSALS = {
     "key_bytes": {"point"},
     "key_text": {"length", "character", "checksum", "point"},
     "private_key_text": {"length", "digit"},
+    "seed_key": {"zero"},
 }
 CHECKS = {
     "key": check_key,

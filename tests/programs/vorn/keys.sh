@@ -64,6 +64,13 @@ for curve in k1 r1; do
   vorn key seed --curve $curve --offset "${ZERO%?}3" <<<"${ZERO%?}2"
   expect_eq "$curve key seed 2 + 3" "$out" "$SECRET5
 $(echo $SECRET5 | "$VORN" key public --curve $curve)"
+  # A sum of n (the order less 1, plus 1), and of 0, is no key on either curve.
+  if [ $curve == k1 ]; then n_less_1=fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364140
+  else n_less_1=ffffffff00000000ffffffffffffffffbce6faada7179e84f3b9cac2fc632550; fi
+  for sum in "$n_less_1:${ZERO%?}1" "$ZERO:$ZERO"; do
+    vorn key seed --curve $curve --offset "${sum#*:}" <<<"${sum%:*}"
+    expect_eq "$curve key seed of a multiple of n" "$status $err" "2 vorn: key seed: --offset: the seed and the offset sum to a multiple of the order"
+  done
 
   # key child: the private and the public side give the same child; R1 has no children.
   offset=$(printf 'invoice 1042' | "$VORN" hash sha256)

@@ -2,9 +2,11 @@
 // The R1 key implementations and the functions internal to the module, shared by its
 // sources and by the tests that check them directly.
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include <openssl/ec.h>
+#include <openssl/err.h>
 
 #include <vorn/core/openssl.hpp>
 #include <vorn/crypto/r1.hpp>
@@ -15,8 +17,9 @@ namespace detail {
 
 /// Owns one EC_KEY, or none for the empty key. Copies own a duplicate; moving constructs a
 /// copy too, so that a moved-from key stays usable, while move assignment takes the key
-/// over. Each kind of key readies OpenSSL once, through a static of its own. Copies and moves
-/// call OpenSSL's C functions only and never throw.
+/// over and never throws. Each kind of key readies OpenSSL once, through a static of its own.
+/// A duplicate OpenSSL cannot make throws std::bad_alloc: an empty copy of a key would pass
+/// for a copy and fail far from the cause.
 template <typename Kind>
 class ec_key_holder {
  public:
@@ -24,14 +27,16 @@ class ec_key_holder {
     static const int init_o = vorn::init_openssl();
     (void)init_o;
   }
-  ec_key_holder(const ec_key_holder& o) noexcept : _key(o._key ? EC_KEY_dup(o._key) : nullptr) {}
-  ec_key_holder(ec_key_holder&& o) noexcept : ec_key_holder(static_cast<const ec_key_holder&>(o)) {}
+  ec_key_holder(const ec_key_holder& o) : _key(duplicate(o._key)) {}
+  ec_key_holder(ec_key_holder&& o) : ec_key_holder(static_cast<const ec_key_holder&>(o)) {}
   ~ec_key_holder() { free_key(); }
 
-  ec_key_holder& operator=(const ec_key_holder& o) noexcept {
+  // The duplicate is made before this key is freed, so a failed copy changes nothing.
+  ec_key_holder& operator=(const ec_key_holder& o) {
     if (this != &o) {
+      EC_KEY* copy = duplicate(o._key);
       free_key();
-      _key = o._key ? EC_KEY_dup(o._key) : nullptr;
+      _key = copy;
     }
     return *this;
   }
@@ -47,6 +52,15 @@ class ec_key_holder {
   EC_KEY* _key = nullptr;
 
  private:
+  static EC_KEY* duplicate(const EC_KEY* key) {
+    if (!key) return nullptr;
+    EC_KEY* copy = EC_KEY_dup(key);
+    if (!copy) {
+      ERR_clear_error();
+      throw std::bad_alloc();
+    }
+    return copy;
+  }
   void free_key() noexcept {
     if (_key) EC_KEY_free(_key);
     _key = nullptr;

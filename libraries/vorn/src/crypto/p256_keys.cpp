@@ -126,9 +126,9 @@ bool verify_der(EC_KEY* key, const vorn::sha256& digest, const der_signature& si
 // --- public key --------------------------------------------------------------------------
 
 public_key::public_key() = default;
-public_key::public_key(const public_key& o) noexcept = default;
-public_key::public_key(public_key&& o) noexcept = default;
-public_key& public_key::operator=(const public_key& o) noexcept = default;
+public_key::public_key(const public_key& o) = default;
+public_key::public_key(public_key&& o) = default;
+public_key& public_key::operator=(const public_key& o) = default;
 public_key& public_key::operator=(public_key&& o) noexcept = default;
 public_key::~public_key() = default;
 
@@ -187,8 +187,11 @@ public_key public_key::add(const vorn::sha256& digest) const {
         vorn::bigint(static_cast<const BIGNUM*>(n)))
       VORN_THROW_EXCEPTION(vorn::exception, "digest > group order");
 
-    public_key T = private_key::regenerate(digest).get_public_key();
-    const EC_POINT* dG = EC_KEY_get0_public_key(T.my->_key);
+    // d·G of the public offset d, which may be 0 or n: d·G is then the point at infinity.
+    vorn::ssl_bignum d(BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.data()),
+                                 int(digest.data_size()), nullptr));
+    vorn::ec_point dG(EC_POINT_new(group));
+    VORN_ASSERT(d && dG && EC_POINT_mul(group, dG, d, nullptr, nullptr, ctx));
     const EC_POINT* P = EC_KEY_get0_public_key(my->_key);
     vorn::ec_point S(EC_POINT_new(group));
     VORN_ASSERT(S && EC_POINT_add(group, S, dG, P, ctx));
@@ -238,9 +241,9 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
 }
 
 private_key::private_key() = default;
-private_key::private_key(const private_key& o) noexcept = default;
-private_key::private_key(private_key&& o) noexcept = default;
-private_key& private_key::operator=(const private_key& o) noexcept = default;
+private_key::private_key(const private_key& o) = default;
+private_key::private_key(private_key&& o) = default;
+private_key& private_key::operator=(const private_key& o) = default;
 private_key& private_key::operator=(private_key&& o) noexcept = default;
 private_key::~private_key() = default;
 
@@ -258,7 +261,11 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
   vorn::ssl_bignum priv(BN_secure_new());
-  if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
+  // A scalar of 0 modulo n would have the point at infinity for its public key, under which
+  // a signature made by anyone verifies: no such key is made.
+  if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv) ||
+      EC_POINT_is_at_infinity(EC_KEY_get0_group(self.my->_key),
+                              EC_KEY_get0_public_key(self.my->_key)))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;
 }
@@ -358,8 +365,14 @@ namespace vorn {
 
 void to_variant(const crypto::r1::private_key& key, variant& v) { v = key.get_secret(); }
 
+// The empty key's variant is its 32 zero bytes, which read back as the empty key.
 void from_variant(const variant& v, crypto::r1::private_key& key) {
-  key = crypto::r1::private_key::regenerate(v.as<vorn::sha256>());
+  struct wiped_secret {
+    vorn::sha256 bytes;
+    ~wiped_secret() { vorn::secure_clear(bytes); }
+  } secret{v.as<vorn::sha256>()};
+  key = secret.bytes == vorn::sha256() ? crypto::r1::private_key()
+                                       : crypto::r1::private_key::regenerate(secret.bytes);
 }
 
 void to_variant(const crypto::r1::public_key& key, variant& v) { v = key.serialize(); }

@@ -26,7 +26,8 @@ class public_key_impl;
 
 /// A compressed point: 0x02 or 0x03 (even or odd Y), then X big-endian.
 using public_key_data = vorn::array<char, 33>;
-/// An uncompressed point: 0x04, X, Y, big-endian.
+/// A 65-byte point: 0x04, X, Y, big-endian, as written; read also in the hybrid form, 0x06
+/// or 0x07 by Y's parity, then X, Y.
 using public_key_point_data = vorn::array<char, 65>;
 /// Header 27 + 4 + recovery id, then r and s, 32 bytes big-endian each.
 using compact_signature = vorn::array<unsigned char, 65>;
@@ -57,8 +58,10 @@ class public_key {
 
   /// The key holding `dat` unchanged.
   public_key(const public_key_data& dat);
-  /// The key of a 65-byte uncompressed point, stored compressed. A first byte of 0 gives the
-  /// empty key. Throws assert_exception "key: " when the bytes are no point on the curve.
+  /// The key of a 65-byte point, uncompressed (0x04) or hybrid (0x06 or 0x07, the low bit Y's
+  /// parity), stored compressed. A first byte of 0 gives the empty key. Throws
+  /// assert_exception "key: " when the bytes are no point on the curve in either form
+  /// (another prefix, a coordinate not below p, a hybrid prefix of the wrong parity).
   public_key(const public_key_point_data& dat);
   /// The key that made compact signature `c` of `digest`. Throws vorn::exception "unable to
   /// reconstruct public key from signature" for a header outside 27..34; with

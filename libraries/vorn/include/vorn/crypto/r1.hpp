@@ -9,7 +9,8 @@
 //
 // Byte forms, all big-endian:
 //   compressed public key   33 bytes: 0x02 (even y) or 0x03 (odd y), then x
-//   uncompressed point      65 bytes: 0x04, x, y
+//   uncompressed point      65 bytes: 0x04, x, y; read also in the hybrid form, 0x06 (even
+//                           y) or 0x07 (odd y), then x, y
 //   empty public key        all bytes zero, in either form
 //   private secret          32 bytes, the scalar right-aligned
 //   DER signature           72 bytes: the DER SEQUENCE of r and s, then zero bytes
@@ -37,7 +38,7 @@ class private_key_impl;
 
 /// A compressed point (see above).
 using public_key_data = vorn::array<char, 33>;
-/// An uncompressed point.
+/// A 65-byte point: uncompressed as written, uncompressed or hybrid as read (see above).
 using public_key_point_data = vorn::array<char, 65>;
 /// A DER signature, zero-padded to 72 bytes.
 using der_signature = vorn::array<char, 72>;
@@ -55,7 +56,8 @@ class public_key {
   /// Throws vorn::exception "error decoding public key" (value `s`: OpenSSL's reason) when
   /// the bytes are no P-256 point in compressed form.
   explicit public_key(const public_key_data& dat);
-  /// Decodes an uncompressed point, with the same rules and error as the 33-byte form.
+  /// Decodes a 65-byte point, uncompressed (0x04) or hybrid (0x06 or 0x07, the low bit y's
+  /// parity), with the same rules and error as the 33-byte form.
   explicit public_key(const public_key_point_data& dat);
   /// Recovers the signer's key from a compact signature of `digest`. The flag is accepted
   /// for symmetry with the K1 key and ignored. Throws vorn::exception
@@ -65,13 +67,14 @@ class public_key {
   public_key(const compact_signature& c, const vorn::sha256& digest, bool check_canonical = true);
 
   /// Copies own a duplicate of the OpenSSL key. Moving constructs a copy too: the source
-  /// keeps its key. Move assignment takes the key over and leaves the source empty. None of
-  /// them throws.
-  public_key(const public_key& o) noexcept;
+  /// keeps its key. Move assignment takes the key over and leaves the source empty and never
+  /// throws; the others throw std::bad_alloc when OpenSSL cannot make the duplicate, and
+  /// then change nothing.
+  public_key(const public_key& o);
   /// Owns a duplicate of the source's key; the source keeps its own.
-  public_key(public_key&& o) noexcept;
-  /// Frees this key's OpenSSL key and owns a duplicate of the source's.
-  public_key& operator=(const public_key& o) noexcept;
+  public_key(public_key&& o);
+  /// Owns a duplicate of the source's key, then frees this key's own OpenSSL key.
+  public_key& operator=(const public_key& o);
   /// Frees this key's OpenSSL key and takes the source's over, leaving the source empty.
   public_key& operator=(public_key&& o) noexcept;
   /// Frees the OpenSSL key.
@@ -121,12 +124,12 @@ class private_key {
  public:
   /// The empty key.
   private_key();
-  /// Same copy and move rules as public_key; none of them throws.
-  private_key(const private_key& o) noexcept;
+  /// Same copy and move rules as public_key: only move assignment never throws.
+  private_key(const private_key& o);
   /// Owns a duplicate of the source's key; the source keeps its own.
-  private_key(private_key&& o) noexcept;
-  /// Frees this key's OpenSSL key and owns a duplicate of the source's.
-  private_key& operator=(const private_key& o) noexcept;
+  private_key(private_key&& o);
+  /// Owns a duplicate of the source's key, then frees this key's own OpenSSL key.
+  private_key& operator=(const private_key& o);
   /// Frees this key's OpenSSL key and takes the source's over, leaving the source empty.
   private_key& operator=(private_key&& o) noexcept;
   /// Frees the OpenSSL key.
@@ -136,10 +139,13 @@ class private_key {
   /// "ecc key generation error" when OpenSSL fails.
   [[nodiscard]] static private_key generate();
   /// The key whose scalar is `secret` read as a big-endian number, handed to OpenSSL as it
-  /// is (zero and values not below n included). Throws vorn::exception
-  /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails.
+  /// is (values above n act as their remainder). Throws vorn::exception
+  /// "Unable to generate EC key" or "unable to regenerate key" when OpenSSL fails, and
+  /// "unable to regenerate key" for a scalar of 0 modulo n (0 or n), whose public key would
+  /// be the point at infinity.
   [[nodiscard]] static private_key regenerate(const vorn::sha256& secret);
-  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`.
+  /// The key with scalar (seed + offset) mod n. Throws as `regenerate`, a sum of 0 modulo n
+  /// included.
   [[nodiscard]] static private_key generate_from_seed(const vorn::sha256& seed,
                                                       const vorn::sha256& offset);
 
@@ -188,7 +194,8 @@ namespace vorn {
 
 /// A private key travels as the variant form of its secret.
 void to_variant(const crypto::r1::private_key& key, variant& v);
-/// Reads a secret and regenerates the key from it. Throws what the digest conversion throws.
+/// Reads a secret and regenerates the key from it; 32 zero bytes, the empty key's form, give
+/// the empty key. Throws what the digest conversion throws, and as `regenerate` does.
 void from_variant(const variant& v, crypto::r1::private_key& key);
 /// A public key travels as the variant form of its 33-byte compressed encoding.
 void to_variant(const crypto::r1::public_key& key, variant& v);

@@ -1,7 +1,11 @@
 // Key objects, their byte and text forms, generation and copying.
 #include "r1_test.hpp"
 
+#include <functional>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <vorn/core/base58.hpp>
 #include <vorn/crypto/key_text.hpp>
@@ -177,6 +181,27 @@ TEST(R1Keys, SecretsRegenerateTheirKeys) {
   EXPECT_EQ(short_secret.data()[0], 0);
 }
 
+// A scalar of 0 modulo n would give the point at infinity as the public key, under which a
+// forged signature verifies: no way of making a key makes one.
+TEST(R1Keys, NoKeyHasAScalarOfZeroModuloTheOrder) {
+  bn n_minus_1(order());
+  BN_sub_word(n_minus_1, 1);
+  const vorn::sha256 one = to_digest(bn("1"));
+  const std::vector<std::pair<std::string, std::function<void()>>> refused = {
+      {"secret 0", [] { (void)r1::private_key::regenerate(vorn::sha256()); }},
+      {"secret n", [] { (void)r1::private_key::regenerate(to_digest(order())); }},
+      {"seed n - 1, offset 1",
+       [&] { (void)r1::private_key::generate_from_seed(to_digest(n_minus_1), one); }},
+      {"seed 0, offset 0",
+       [] { (void)r1::private_key::generate_from_seed(vorn::sha256(), vorn::sha256()); }},
+  };
+  for (const auto& [name, make] : refused)
+    EXPECT_EQ(thrown(make), "unable to regenerate key") << name;
+  // Their neighbours are keys.
+  EXPECT_TRUE(r1::private_key::regenerate(to_digest(n_minus_1)).get_public_key().valid());
+  EXPECT_EQ(r1::private_key::generate_from_seed(to_digest(order()), one).get_secret(), one);
+}
+
 TEST(R1Keys, SeedPlusOffsetModuloTheOrder) {
   vorn::sha256 seed = vorn::sha256::hash("seed");
   vorn::sha256 offset = vorn::sha256::hash("offset");
@@ -272,9 +297,8 @@ TEST(R1Keys, CopiesAreDeepAndOnlyMoveAssignmentEmptiesTheSource) {
   EXPECT_EQ(pub.serialize(), point);
   const vorn::sha256 digest = vorn::sha256::hash("again");
   EXPECT_TRUE(pub.verify(digest, key.sign(digest)));
-  static_assert(std::is_nothrow_move_constructible_v<r1::private_key> &&
-                std::is_nothrow_move_assignable_v<r1::private_key> &&
-                std::is_nothrow_copy_constructible_v<r1::public_key> &&
+  // Only move assignment takes a key over; the rest duplicate it, which may fail.
+  static_assert(std::is_nothrow_move_assignable_v<r1::private_key> &&
                 std::is_nothrow_move_assignable_v<r1::public_key>);
 }
 

@@ -3,6 +3,7 @@
 // own, since it replaces OpenSSL's allocator for the whole process.
 #include <atomic>
 #include <cstdlib>
+#include <new>
 
 #include <openssl/crypto.h>
 
@@ -89,6 +90,42 @@ void each_allocation_failing(const std::string& name, const std::function<T()>& 
     ERR_clear_error();
   }
   ADD_FAILURE() << "did not finish";
+}
+
+// A copy that OpenSSL cannot duplicate throws and leaves its target as it was: an empty copy
+// of a key would pass for one.
+TEST(R1Memory, ACopyThatCannotBeMadeThrowsAndChangesNothing) {
+  ASSERT_TRUE(installed);
+  const r1::private_key key = r1::private_key::regenerate(vorn::sha256::hash("key"));
+  const r1::public_key pub = key.get_public_key();
+  const r1::private_key other = r1::private_key::regenerate(vorn::sha256::hash("other"));
+  int thrown_copies = 0;
+  for (long k = 1; k < 200; ++k) {
+    r1::private_key target = other;
+    r1::public_key target_pub = other.get_public_key();
+    failed = false;
+    countdown = k;
+    try {
+      const r1::private_key copy(key);
+      const r1::public_key copy_pub(pub);
+      target = key;
+      target_pub = pub;
+      countdown = -1;
+      EXPECT_EQ(copy.get_secret(), key.get_secret()) << k;
+      EXPECT_EQ(copy_pub.serialize(), pub.serialize()) << k;
+      EXPECT_EQ(target.get_secret(), key.get_secret()) << k;
+      EXPECT_EQ(target_pub.serialize(), pub.serialize()) << k;
+      if (!failed) break;
+    } catch (const std::bad_alloc&) {
+      countdown = -1;
+      ++thrown_copies;
+      EXPECT_TRUE(target.get_secret() == other.get_secret() ||
+                  target.get_secret() == key.get_secret())
+          << k;
+    }
+    ERR_clear_error();
+  }
+  EXPECT_GT(thrown_copies, 0);
 }
 
 TEST(R1Memory, EveryFailedAllocationIsReportedOrHarmless) {
