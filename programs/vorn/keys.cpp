@@ -34,13 +34,14 @@ void add_digest_options(CLI::App& app, args& a) {
   d->excludes(f);
 }
 
-vorn::sha256 digest_of(const args& a, bool stdin_taken) {
+// `stdin_taken` names what standard input already carries, as "the private key; put the key
+// in --secret-file", or is null when it is free for --file -.
+vorn::sha256 digest_of(const args& a, const char* stdin_taken) {
   if (!a.digest.empty()) return parse_digest("--digest", a.digest);
   if (a.digest_file.empty()) throw input_error("--digest", "give --digest HEX or --file PATH");
   if (a.digest_file == "-" && stdin_taken)
-    throw input_error("--file",
-                      "standard input carries the private key; put the key in "
-                      "--secret-file to hash standard input");
+    throw input_error(
+        "--file", std::string("standard input carries ") + stdin_taken + " to hash standard input");
   return sha256_of_file("--file", a.digest_file);
 }
 
@@ -410,7 +411,9 @@ void sign_options(CLI::App& app, args& a) {
 int sign(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     if (a.low_s && !a.der) throw input_error("--low-s", "applies to --der signatures");
-    const vorn::sha256 digest = digest_of(a, context::secrets_on_stdin(a.secret_file));
+    const vorn::sha256 digest = digest_of(a, context::secrets_on_stdin(a.secret_file)
+                                                 ? "the private key; put the key in --secret-file"
+                                                 : nullptr);
     const typename C::private_key k = read_private<C>(ctx, a);
     std::string sig;
     if (a.der) {
@@ -440,7 +443,8 @@ int recover(context& ctx, const args& a) {
     if (sig.der)
       throw input_error(input, "a DER signature names no recovery id; give the compact form");
     const vorn::ecc::compact_signature compact = parse_compact(input, sig.bytes);
-    const vorn::sha256 digest = digest_of(a, a.signature_file == "-");
+    const vorn::sha256 digest =
+        digest_of(a, a.signature_file == "-" ? "the signature; put it in a file" : nullptr);
     std::string pub;
     try {
       pub = typename C::public_key(compact, digest).to_base58();
@@ -466,7 +470,10 @@ void verify_options(CLI::App& app, args& a) {
 int verify(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
     const auto [sig, input] = signature_of(a);
-    const vorn::sha256 digest = digest_of(a, a.signature_file == "-" || a.public_key == "-");
+    const vorn::sha256 digest =
+        digest_of(a, a.signature_file == "-" ? "the signature; put it in a file"
+                     : a.public_key == "-"   ? "the public key; put it in a file"
+                                             : nullptr);
     typename C::public_key key = parse_public<C>("--public", a.public_key);
     bool valid = false;
     std::string reason;

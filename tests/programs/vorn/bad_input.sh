@@ -85,6 +85,10 @@ done <<'TABLE'
 2||^vorn: key export: --passphrase: passphrases are not taken on the command line|key export --format pem --passphrase=hunter2
 2||^vorn: key import: --passin: passphrases are not taken|key import --passin pass:hunter2
 2||^vorn: key: a command is required|key
+2||^vorn: sign: -x: unknown option; see vorn sign --help$|sign --digest $digest -x
+2||^vorn: name: TEXT: character 4 is not one of \. 1-5 a-z$|name 'zzz!'
+2||^vorn: name: TEXT: the 13th character must be one of \. 1-5 a-j$|name aaaaaaaaaaaaz
+2||^vorn: name: TEXT: longer than 13 characters$|name aaaaaaaaaaaaaa
 TABLE
 
 # JSON errors are JSON whatever the input held, and hold no secret.

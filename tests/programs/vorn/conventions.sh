@@ -161,6 +161,18 @@ vorn commit --value 1 <<<"$ZERO"
 expect_status "one under a zero blind" 0
 vorn sign --file - <<<"$secret"
 expect_eq "--file - while the key is on standard input" "$err" "vorn: sign: --file: standard input carries the private key; put the key in --secret-file to hash standard input"
+# verify and recover refuse it too while standard input carries their signature or key,
+# rather than hashing what is left of it.
+pub=$("$VORN" key public <<<"$secret")
+sig=$("$VORN" sign --digest $digest <<<"$secret")
+for row in "verify --public $pub --signature-file -|signature" \
+  "verify --public - --signature $sig|public key" "recover --signature-file -|signature"; do
+  eval "argv=(${row%|*})"
+  vorn "${argv[@]}" --file - <<<"$sig"
+  expect_status "${row%|*} --file -" 2
+  expect_eq "its message" "$err" \
+    "vorn: ${argv[0]}: --file: standard input carries the ${row#*|}; put it in a file to hash standard input"
+done
 
 # Secret-shaped words are never echoed, whatever option they came in.
 letters=abcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcd

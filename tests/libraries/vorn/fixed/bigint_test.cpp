@@ -1,12 +1,16 @@
 #include <vorn/core/bigint.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 
 #include <vorn/core/exception_base.hpp>
+
+#include "random.hpp"
 
 namespace {
 
@@ -107,6 +111,39 @@ TEST(Bigint, MovedFromValuesAreUsableAgain) {
       EXPECT_EQ(taker, original);
     }
   }
+}
+
+// Long division against OpenSSL's: dividends and divisors of one to several limbs, with top
+// limbs of every width, so that the normalizing shift takes its zero and nonzero values.
+TEST(Bigint, QuotientsAndRemaindersAgreeWithOpenSsl) {
+  BN_CTX* ctx = BN_CTX_new();
+  BIGNUM *a = BN_new(), *b = BN_new(), *q = BN_new(), *r = BN_new();
+  ASSERT_TRUE(ctx && a && b && q && r);
+  auto draw = [](BIGNUM* into, size_t max_bytes) {
+    std::vector<unsigned char> v(1 + vorn::testing::random_u64() % max_bytes);
+    vorn::testing::random_bytes(v.data(), v.size());
+    // A top byte of every width; and now and then a whole top limb of ones.
+    v[0] >>= vorn::testing::random_u64() % 8;
+    const size_t top = v.size() % 8 ? v.size() % 8 : 8;
+    if (vorn::testing::random_u64() % 8 == 0) std::fill(v.begin(), v.begin() + long(top), 0xff);
+    if (v[0] == 0) v[0] = 1;
+    BN_bin2bn(v.data(), static_cast<int>(v.size()), into);
+  };
+  for (int i = 0; i < 2000; ++i) {
+    draw(a, 64);
+    draw(b, 40);
+    ASSERT_EQ(BN_div(q, r, a, b, ctx), 1);
+    bigint quotient(a), remainder(a);
+    quotient /= bigint(b);
+    remainder %= bigint(b);
+    ASSERT_EQ(quotient, bigint(q)) << BN_bn2hex(a) << " / " << BN_bn2hex(b);
+    ASSERT_EQ(remainder, bigint(r)) << BN_bn2hex(a) << " % " << BN_bn2hex(b);
+  }
+  BN_free(a);
+  BN_free(b);
+  BN_free(q);
+  BN_free(r);
+  BN_CTX_free(ctx);
 }
 
 TEST(Bigint, DivisionByZeroThrows) {

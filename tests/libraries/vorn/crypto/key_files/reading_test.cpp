@@ -106,8 +106,12 @@ TEST_P(reads_what_openssl_writes, with_the_numbers_openssl_prints) {
   EXPECT_EQ(k.has_private, maker.has_private);
   EXPECT_EQ(k.encrypted, maker.encrypted);
   EXPECT_EQ(asked, maker.encrypted ? 1 : 0) << "the passphrase is asked once, and only when needed";
+  // The forms tried and dropped on the way leave nothing in the thread's OpenSSL error queue,
+  // where a caller's next OpenSSL call would find them.
+  EXPECT_EQ(ERR_peek_error(), 0u) << "after read";
   EXPECT_EQ(kf::detect_encoding(span_of(file)), maker.read_as);
   EXPECT_EQ(kf::is_encrypted(span_of(file)), maker.encrypted);
+  EXPECT_EQ(ERR_peek_error(), 0u) << "after is_encrypted";
   EXPECT_EQ(numbers_in(k), numbers_of("key", maker.options));
   if (std::string(maker.command).compare(0, 2, "P ") == 0) {
     EXPECT_EQ(k.point, point);
