@@ -198,11 +198,11 @@ bytearray when the call ends), from its 64 hex digits (from_hex), from a seed
 and an offset, from a key file (from_pem, from_der), or at random (generate).
 Its repr never shows the secret. Two keys compare equal when their secrets
 are, in constant time; keys do not hash, and never change.)");
-  def_private_key_makers(
-      cls, "vorn.k1.PrivateKey", [](const vorn::sha256& s) { return private_from(s); },
-      [](const vorn::sha256& seed, const vorn::sha256& offset) {
-        return nonzero(k1::private_key::generate_from_seed(seed, offset), zero_seed_words);
-      });
+  def_private_key_makers(cls, "vorn.k1.PrivateKey", &private_from,
+                         [](const vorn::sha256& seed, const vorn::sha256& offset) {
+                           return nonzero(k1::private_key::generate_from_seed(seed, offset),
+                                          zero_seed_words);
+                         });
   cls.def_static("generate", secretly(+[] { return k1::private_key::generate(); }),
                  "A new random key.")
       .def("secret", secretly(+[](const k1::private_key& k) {
@@ -259,15 +259,14 @@ void bind_k1(py::module_& m) {
   auto pub = bind_public(m);
   auto priv = bind_private(m);
   def_key_files(
-      pub, priv, {kf::curve::k1, public_type, "vorn.k1.PrivateKey"},
-      [](const k1::public_key& k) { return point_of(k.serialize_ecc_point()); },
-      [](const kf::point_bytes& p) { return public_from_bytes(bytes_of(p), "data"); },
+      pub, priv, {kf::curve::k1, "vorn.k1.PrivateKey"},
+      [](const k1::public_key& k) { return point_of(k.serialize_ecc_point()); }, &public_from_bytes,
       [](const k1::private_key& k, vorn::secret<32>& secret, kf::point_bytes& point) {
         const wiped<vorn::sha256> s{k.get_secret()};
         secret = secret_of(s.value);
         point = point_of(k.get_public_key().serialize_ecc_point());
       },
-      [](const vorn::secret<32>& secret) { return with_secret(secret, &private_from); });
+      &private_from);
 }
 
 }  // namespace vorn_python

@@ -1,6 +1,5 @@
 // Key files through the library's key-file module. A private key file, its password and the
 // file written are secrets: they are held in wiped buffers, never in a message.
-#include <cstdint>
 #include <span>
 
 #include "key_files.hpp"
@@ -19,7 +18,7 @@ std::span<const unsigned char> bytes_of(const vorn::secret_buffer& b) {
 void check_size(size_t n, const char* what) {
   if (n > kf::max_file_size)
     throw_input_error(std::string(what) + " is " + std::to_string(n) +
-                      " bytes; a key file is at most 65536");
+                      " bytes; a key file is at most " + std::to_string(kf::max_file_size));
 }
 
 void check_layout(std::span<const unsigned char> file, kf::encoding as) {
@@ -54,12 +53,12 @@ void check_key(const kf::key& key, kf::curve which, bool want_private) {
                       curve_text(which));
 }
 
-// A secret argument of any length (a key file, a password), bytes or bytearray, copied into
-// a wiped buffer.
+// A secret argument, bytes or bytearray, copied into a wiped buffer: a key file, refused
+// above the module's size before the copy, or a password of any length.
 vorn::secret_buffer read_secret_bytes(py::handle obj, const char* what, bool wipe,
-                                      size_t most = SIZE_MAX) {
+                                      bool key_file = false) {
   const std::string_view b = secret_bytes(obj, what, wipe);
-  if (b.size() > most) check_size(b.size(), what);
+  if (key_file) check_size(b.size(), what);
   return vorn::secret_buffer::from_bytes(b.data(), b.size());
 }
 
@@ -87,7 +86,7 @@ kf::key read_private_file(const char* function, kf::curve which, kf::encoding as
   caller_wipe wipe(read_bool(a[2], "wipe", false));
   wipe.add(a[0]);
   if (given(a[1])) wipe.add(a[1]);
-  const vorn::secret_buffer file = read_secret_bytes(a[0], "data", wipe.on(), kf::max_file_size);
+  const vorn::secret_buffer file = read_secret_bytes(a[0], "data", wipe.on(), true);
   const vorn::secret_buffer password =
       given(a[1]) ? read_secret_bytes(a[1], "password", wipe.on()) : vorn::secret_buffer();
   check_layout(bytes_of(file), as);

@@ -57,13 +57,13 @@ auto with_secret(const vorn::secret<32>& secret, Make make) {
 /// The texts that tell one curve's key classes from the other's, for the docstrings.
 struct key_file_names {
   kf::curve which;
-  const char* public_type;   // "vorn.k1.PublicKey"
   const char* private_type;  // "vorn.k1.PrivateKey"
 };
 
 /// Binds the key-file calls of a curve's two classes. `point_of(public key)` gives its
-/// uncompressed point, `public_from(point)` the key the class binds; `parts_of(private key,
-/// secret, point)` fills in its secret and point, and `private_from(secret)` makes the key.
+/// uncompressed point, `public_from(bytes, what)` the key the class binds from the point's 65
+/// bytes; `parts_of(private key, secret, point)` fills in its secret and point, and
+/// `private_from(secret)` makes the key from the secret's 32 bytes.
 template <typename PublicClass, typename PrivateClass, typename PointOf, typename PublicFrom,
           typename PartsOf, typename PrivateFrom>
 void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& names,
@@ -79,7 +79,7 @@ void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& n
     pub.def_static(
         from.c_str(),
         [which, as = as, public_from](buffer_arg data) {
-          return public_from(read_public_file(data, which, as).point);
+          return public_from(bytes_of(read_public_file(data, which, as).point), "data");
         },
         py::arg("data"),
         ("The key of a SubjectPublicKeyInfo file in " + name +
@@ -102,7 +102,7 @@ void def_key_files(PublicClass& pub, PrivateClass& priv, const key_file_names& n
         [which, as = as, from, private_from](py::args args, py::kwargs kwargs) {
           return clearing_stack([&] {
             const kf::key key = read_private_file(from.c_str(), which, as, args, kwargs);
-            return private_from(key.secret);
+            return with_secret(key.secret, private_from);
           });
         },
         (from +

@@ -204,7 +204,7 @@ and an offset, from a key file (from_pem, from_der), or at random (generate).
 Its repr never shows the secret. Two keys compare equal when their secrets
 are, in constant time; keys do not hash, and never change.)");
   def_private_key_makers(
-      cls, "vorn.r1.PrivateKey", [](const vorn::sha256& s) { return private_from(s); },
+      cls, "vorn.r1.PrivateKey", &private_from,
       [](const vorn::sha256& seed, const vorn::sha256& offset) {
         auto key = std::make_unique<r1_private>(guarded_input(
             zero_seed_words, [&] { return r1::private_key::generate_from_seed(seed, offset); }));
@@ -279,19 +279,19 @@ void bind_r1(py::module_& m) {
   auto pub = bind_public(m);
   auto priv = bind_private(m);
   def_key_files(
-      pub, priv, {kf::curve::r1, public_type, "vorn.r1.PrivateKey"},
+      pub, priv, {kf::curve::r1, "vorn.r1.PrivateKey"},
       [](r1_public& k) {
         std::lock_guard<std::mutex> g(k.lock);
         return point_of(k.key.serialize_ecc_point());
       },
-      [](const kf::point_bytes& p) { return public_from_bytes(bytes_of(p), "data"); },
+      &public_from_bytes,
       [](r1_private& k, vorn::secret<32>& secret, kf::point_bytes& point) {
         std::lock_guard<std::mutex> g(k.lock);
         const wiped<vorn::sha256> s{k.key.get_secret()};
         secret = secret_of(s.value);
         point = point_of(k.key.get_public_key().serialize_ecc_point());
       },
-      [](const vorn::secret<32>& secret) { return with_secret(secret, &private_from); });
+      &private_from);
 }
 
 }  // namespace vorn_python

@@ -272,6 +272,8 @@ def search(pid, watched, texts, stack_only, case):
     found = []
     keys = [s for _, s in watched if len(s) == 32]
     pieces = [("PEM file", form, needle) for t in texts for form, needle in pem_needles(t, keys)]
+    forms = [(label, form, n) for label, secret in watched
+             for form, n in needles(label, secret)] + pieces
     with open(f"/proc/{pid}/mem", "rb", buffering=0) as mem:
         for start, end, name in regions(pid, stack_only):
             try:
@@ -279,8 +281,6 @@ def search(pid, watched, texts, stack_only, case):
                 data = mem.read(end - start)
             except OSError:
                 continue
-            forms = [(label, form, n) for label, secret in watched
-                     for form, n in needles(label, secret)] + pieces
             for label, form, needle in forms:
                 at = data.find(needle)
                 if at >= 0:
