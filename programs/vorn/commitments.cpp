@@ -1,6 +1,7 @@
 // Pedersen commitments and range proofs: commit, blind-sum, balance, proof sign, proof
 // verify, proof info, proof rewind.
 #include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "commands.hpp"
@@ -285,7 +286,12 @@ int proof_rewind(context& ctx, const args& a) {
   const vorn::secret_buffer message_bytes = keep(message);
   const vorn::secret_buffer blind_text = secret_hex(blind);
   const vorn::secret_buffer message_text = secret_hex(message_bytes.data(), message_bytes.size());
-  const std::string v = std::to_string(value), lo = std::to_string(min), hi = std::to_string(max);
+  // The value's digits in a wiped buffer: a string of 16 or more would be on the heap.
+  vorn::secret<20> digits;
+  char* const d = reinterpret_cast<char*>(digits.data());
+  const std::string_view v(d, size_t(std::to_chars(d, d + 20, value).ptr - d));
+  vorn::secure_clear(value);
+  const std::string lo = std::to_string(min), hi = std::to_string(max);
   ctx.emit_result({{"value", v, true},
                    {"blind", text_of(blind_text), true},
                    {"min", lo},

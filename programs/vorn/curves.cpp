@@ -54,7 +54,7 @@ typename C::public_key parse_public_text(const std::string& input, const std::st
 
 namespace {
 
-// A key text is base58 and at most 51 characters; anything else names a file.
+// A key text is base58 and at most 64 characters; anything else names a file.
 bool is_key_text(const std::string& value) {
   static constexpr std::string_view alphabet =
       "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";

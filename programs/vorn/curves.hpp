@@ -96,10 +96,11 @@ bool sums_to_multiple_of_order(const secret32& seed, const vorn::sha256& offset)
   const bool low = vorn::equal_in_constant_time(sum, zero, sizeof sum) |
                    vorn::equal_in_constant_time(sum, C::order.data(), sizeof sum);
   const bool high = vorn::equal_in_constant_time(sum, twice, sizeof sum);
-  const uint64_t carry_seen = vorn::ctime::declassify(carry);
   vorn::secure_clear(s);
   vorn::secure_clear(sum);
-  return carry_seen ? high : low;
+  // The carry tells whether seed + offset passed 2^256, a bit of the seed: it picks the
+  // answer by mask, and only the answer is made public.
+  return vorn::ctime::declassify((carry & uint64_t(high)) | ((carry ^ 1) & uint64_t(low))) != 0;
 }
 
 /// True when `s` is no private key of `C`: zero, or not below the order.

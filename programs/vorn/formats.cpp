@@ -204,8 +204,7 @@ int base58_decode(context& ctx, const args& a) {
   std::string text = a.base58_text;
   if (text.empty()) {
     text = read_file(input, "-", base58_max_text + 64, quadratic("88 KiB"));
-    size_t b = text.find_first_not_of(" \t\r\n"), e = text.find_last_not_of(" \t\r\n");
-    text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    text = std::string(trimmed(text));
   }
   if (text.size() > base58_max_text) throw input_error(input, quadratic("88 KiB of text"));
   std::vector<char> bytes;

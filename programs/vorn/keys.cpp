@@ -322,8 +322,8 @@ std::vector<std::string_view> first_lines(std::string_view text, size_t n) {
     const size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    const size_t b = line.find_first_not_of(" \t\r"), e = line.find_last_not_of(" \t\r");
-    if (b != std::string_view::npos) lines.push_back(line.substr(b, e - b + 1));
+    const std::string_view t = trimmed(line);
+    if (!t.empty()) lines.push_back(t);
   }
   return lines;
 }
@@ -469,6 +469,8 @@ void verify_options(CLI::App& app, args& a) {
 
 int verify(context& ctx, const args& a) {
   return on_curve(a.curve, [&]<typename C>(C) {
+    if (a.signature_file == "-" && a.public_key == "-")
+      throw input_error("--public", "standard input carries the signature; put the key in a file");
     const auto [sig, input] = signature_of(a);
     const vorn::sha256 digest =
         digest_of(a, a.signature_file == "-" ? "the signature; put it in a file"

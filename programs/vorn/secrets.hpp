@@ -151,7 +151,7 @@ struct passphrase_options {
 
 /// The passphrase that opens the encrypted key file `what` (named in the prompt): from the
 /// file or the variable named, or typed without echo on the terminal. Throws input_error
-/// when none is given and there is no terminal, or when it is empty or longer than 1 KiB.
+/// when none is given and there is no terminal, or when it is longer than 1 KiB.
 vorn::secret_buffer passphrase_to_read(const passphrase_options& o, const std::string& what);
 /// The passphrase for a key file being written: as above, but typed twice on a terminal,
 /// and the two must match.

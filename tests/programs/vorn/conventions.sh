@@ -173,6 +173,9 @@ for row in "verify --public $pub --signature-file -|signature" \
   expect_eq "its message" "$err" \
     "vorn: ${argv[0]}: --file: standard input carries the ${row#*|}; put it in a file to hash standard input"
 done
+vorn verify --public - --signature-file - --digest $digest <<<"$sig"
+expect_eq "verify with its key and signature both on standard input" "$status: $err" \
+  "2: vorn: verify: --public: standard input carries the signature; put the key in a file"
 
 # Secret-shaped words are never echoed, whatever option they came in.
 letters=abcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcdefabcd

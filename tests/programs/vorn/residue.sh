@@ -117,5 +117,16 @@ proof=$("$VORN" proof sign --commitment $c --value $value <input)
 watched "proof sign" "blind=$secret;nonce=$nonce;value=#$value" proof sign --commitment $c --value $value
 echo $nonce >input
 watched "proof rewind" "blind=$secret;nonce=$nonce;value=#$value" proof rewind --commitment $c $proof
+# A value of 16 digits: its decimal text, 16 bytes, would lie in a freed heap block unless
+# it is held wiped, so it is watched as text too.
+big=1234567890123456
+echo $secret >input
+c=$("$VORN" commit --value $big <input)
+printf '%s\n%s\n' $secret $nonce >input
+proof=$("$VORN" proof sign --commitment $c --value $big <input)
+echo $nonce >input
+watched "proof rewind of a long value" \
+  "blind=$secret;nonce=$nonce;value=#$big;value text=$(printf %s $big | od -An -tx1 | tr -d ' \n')" \
+  proof rewind --commitment $c $proof
 
 finish
