@@ -347,11 +347,7 @@ auto secretly(R (*f)(A...)) {
 }
 
 /// A secret scalar (a committed value), cleared when it goes.
-template <typename T>
-struct cleared {
-  T value;
-  ~cleared() { vorn::secure_clear(value); }
-};
+using vorn::cleared;
 
 /// A 32-byte secret argument (bytes or bytearray), copied into C++ and wiped there when this
 /// object ends. Refuses a bytes object when the call wipes its secrets (`wipe`). Only the

@@ -187,14 +187,13 @@ public_key public_key::add(const vorn::sha256& digest) const {
         vorn::bigint(static_cast<const BIGNUM*>(n)))
       VORN_THROW_EXCEPTION(vorn::exception, "digest > group order");
 
-    // d·G of the public offset d, which may be 0 or n: d·G is then the point at infinity.
-    vorn::ssl_bignum d(BN_bin2bn(reinterpret_cast<const unsigned char*>(digest.data()),
-                                 int(digest.data_size()), nullptr));
-    vorn::ec_point dG(EC_POINT_new(group));
-    VORN_ASSERT(d && dG && EC_POINT_mul(group, dG, d, nullptr, nullptr, ctx));
+    // d·G + 1·P in one multiplication; the public offset d may be 0 or n, whose d·G is the
+    // point at infinity.
+    vorn::ssl_bignum d, one;
+    VORN_ASSERT(read_number(digest, d) && one && BN_one(one));
     const EC_POINT* P = EC_KEY_get0_public_key(my->_key);
     vorn::ec_point S(EC_POINT_new(group));
-    VORN_ASSERT(S && EC_POINT_add(group, S, dG, P, ctx));
+    VORN_ASSERT(S && EC_POINT_mul(group, S, d, P, one, ctx));
     if (EC_POINT_is_at_infinity(group, S))
       VORN_THROW_EXCEPTION(vorn::exception, "point at  infinity");
     return detail::public_key_impl::with_point(S);
@@ -236,6 +235,9 @@ int EC_KEY_regenerate_key(EC_KEY* key, const BIGNUM* priv) {
   if (!EC_POINT_mul(group, point, priv, nullptr, nullptr, ctx)) return 0;
   // The public key.
   detail::declassify_point(group, point);
+  // A scalar of 0 modulo n would have the point at infinity for its public key, under which
+  // a signature made by anyone verifies: no such key is made.
+  if (EC_POINT_is_at_infinity(group, point)) return 0;
   if (!EC_KEY_set_private_key(key, priv) || !EC_KEY_set_public_key(key, point)) return 0;
   return 1;
 }
@@ -261,11 +263,7 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
   self.my->_key = new_p256_key();
   if (!self.my->_key) VORN_THROW_EXCEPTION(vorn::exception, "Unable to generate EC key");
   vorn::ssl_bignum priv(BN_secure_new());
-  // A scalar of 0 modulo n would have the point at infinity for its public key, under which
-  // a signature made by anyone verifies: no such key is made.
-  if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv) ||
-      EC_POINT_is_at_infinity(EC_KEY_get0_group(self.my->_key),
-                              EC_KEY_get0_public_key(self.my->_key)))
+  if (!read_secret(secret, priv) || !EC_KEY_regenerate_key(self.my->_key, priv))
     VORN_THROW_EXCEPTION(vorn::exception, "unable to regenerate key");
   return self;
 }
@@ -274,15 +272,12 @@ private_key private_key::regenerate(const vorn::sha256& secret) {
 // the value; the result has 32 bytes by construction, so no length is checked. It is held in
 // one named digest of this frame, wiped on every path, not in a temporary left behind.
 private_key private_key::generate_from_seed(const vorn::sha256& seed, const vorn::sha256& offset) {
-  struct wiped_sum {
-    vorn::sha256 bytes;
-    ~wiped_sum() { vorn::secure_clear(bytes); }
-  } sum;
-  vorn::crypto::detail::add_mod(reinterpret_cast<unsigned char*>(sum.bytes.data()),
+  vorn::cleared<vorn::sha256> sum{};
+  vorn::crypto::detail::add_mod(reinterpret_cast<unsigned char*>(sum.value.data()),
                                 reinterpret_cast<const unsigned char*>(seed.data()),
                                 reinterpret_cast<const unsigned char*>(offset.data()),
                                 vorn::curves::p256::order);
-  return regenerate(sum.bytes);
+  return regenerate(sum.value);
 }
 
 vorn::sha256 private_key::get_secret() const {
@@ -367,12 +362,9 @@ void to_variant(const crypto::r1::private_key& key, variant& v) { v = key.get_se
 
 // The empty key's variant is its 32 zero bytes, which read back as the empty key.
 void from_variant(const variant& v, crypto::r1::private_key& key) {
-  struct wiped_secret {
-    vorn::sha256 bytes;
-    ~wiped_secret() { vorn::secure_clear(bytes); }
-  } secret{v.as<vorn::sha256>()};
-  key = secret.bytes == vorn::sha256() ? crypto::r1::private_key()
-                                       : crypto::r1::private_key::regenerate(secret.bytes);
+  const vorn::cleared<vorn::sha256> secret{v.as<vorn::sha256>()};
+  key = secret.value == vorn::sha256() ? crypto::r1::private_key()
+                                       : crypto::r1::private_key::regenerate(secret.value);
 }
 
 void to_variant(const crypto::r1::public_key& key, variant& v) { v = key.serialize(); }

@@ -27,6 +27,14 @@ inline void secure_clear(T& v) noexcept {
   secure_wipe(&v, sizeof v);
 }
 
+/// A value of plain data, wiped when it goes: a secret held in a named object of the frame,
+/// not in a temporary left behind.
+template <typename T>
+struct cleared {
+  T value;
+  ~cleared() { secure_clear(value); }
+};
+
 /// Overwrites `N` bytes of the stack below the caller's frame: the dead frames of the calls
 /// it has just made. For a computation whose temporaries the compiler may spill to stack
 /// slots that no wipe of a named variable reaches; call that computation out of line first.
