@@ -22,7 +22,8 @@ class generator {
   generator() : _h(_k.data(), 32) {}
 
   // Steps b to f: the seed is the secret, the digest reduced modulo the order (the digest is
-  // public) and, when given, 32 bytes of extra data.
+  // public) and, when given, 32 bytes of extra data. Called once, on a new generator: its K
+  // is already zero and keyed (step c).
   void seed(const unsigned char* key32, const unsigned char* msg32, const void* data) {
     vorn::secret<96> seed;
     std::memcpy(seed.data(), key32, 32);
@@ -32,8 +33,6 @@ class generator {
     static const unsigned char zero = 0x00, one = 0x01;
     const detail::piece v_piece{_v.data(), 32}, seed_piece{seed.data(), seed_len};
     std::memset(_v.data(), 0x01, 32);
-    std::memset(_k.data(), 0x00, 32);
-    _h.set_key(_k.data(), 32);
     _h.mac({v_piece, {&zero, 1}, seed_piece}, _k.data());
     _h.set_key(_k.data(), 32);
     _h.mac(_v.data(), 32, _v.data());

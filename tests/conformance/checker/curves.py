@@ -69,10 +69,6 @@ class Curve:
     def sub(self, P, Q):
         return self.add(P, self.neg(Q))
 
-    def mul_add(self, P, a, Q, b):
-        """a·P + b·Q."""
-        return self.add(self.mul(P, a), self.mul(Q, b))
-
     def base_add(self, a, Q, b):
         """a·G + b·Q, as one double multiplication."""
         a %= self.n
