@@ -17,17 +17,6 @@ namespace {
 namespace k1 = vorn::ecc;
 using commitment = vorn::ecc::commitment_type;
 
-constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
-
-std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
-
-commitment commitment_of(const std::string& hex66) {
-  const std::vector<unsigned char> b = vorn::testing::unhex(hex66);
-  commitment c;
-  std::memcpy(c.data, b.data(), 33);
-  return c;
-}
-
 uint64_t seeded_value(unsigned i) {
   const vorn::sha256 h = seeded("commit value", i);
   uint64_t v = 0;
@@ -110,8 +99,8 @@ void add_blind_sums(vector_file& f) {
 void add_balance(vector_file& f, const std::string& id, const std::vector<std::string>& positive,
                  const std::vector<std::string>& negative, int64_t excess, bool expected) {
   std::vector<commitment> pos, neg;
-  for (const std::string& c : positive) pos.push_back(commitment_of(c));
-  for (const std::string& c : negative) neg.push_back(commitment_of(c));
+  for (const std::string& c : positive) pos.push_back(bytes_of<33>(c));
+  for (const std::string& c : negative) neg.push_back(bytes_of<33>(c));
   require(k1::verify_sum(pos, neg, excess) == expected, id + ": balances as stated");
   f.add({{"id", id},
          {"type", "balance"},

@@ -14,9 +14,6 @@ namespace {
 namespace k1 = vorn::ecc;
 namespace r1 = vorn::crypto::r1;
 
-std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
-std::string hex_of(const vorn::sha512& d) { return hex(d.data(), d.data_size()); }
-
 // The shared secret of a with b's public key, checked against b's with a's.
 template <typename Private>
 void add_pair(vector_file& f, const std::string& curve, const std::string& id,

@@ -19,17 +19,6 @@ namespace {
 namespace k1 = vorn::ecc;
 namespace r1 = vorn::crypto::r1;
 
-template <size_t N>
-vorn::array<char, N> bytes_of(const std::string& hex_text) {
-  const std::vector<unsigned char> b = vorn::testing::unhex(hex_text);
-  require(b.size() == N, "wrong length: " + hex_text);
-  vorn::array<char, N> a;
-  std::memcpy(a.data, b.data(), N);
-  return a;
-}
-
-std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
-
 // 0x02 and the smallest X that is no point's X on the curve.
 std::string compressed_no_point(const std::string& curve) {
   for (unsigned x = 1;; ++x) {

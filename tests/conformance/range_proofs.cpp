@@ -3,7 +3,6 @@
 // proofs that a verifier refuses, each with the rule that refuses it.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,15 +19,11 @@ namespace k1 = vorn::ecc;
 using commitment = vorn::ecc::commitment_type;
 using proof_bytes = std::vector<char>;
 
-constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
-
 uint64_t pow10(int e) {
   uint64_t p = 1;
   for (int i = 0; i < e; ++i) p *= 10;
   return p;
 }
-
-std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
 
 struct proof_case {
   std::string name;
@@ -111,19 +106,12 @@ made_proof make(const proof_case& c, unsigned i) {
   return m;
 }
 
-commitment commitment_of(const std::string& hex66) {
-  const std::vector<unsigned char> b = vorn::testing::unhex(hex66);
-  commitment c;
-  std::memcpy(c.data, b.data(), 33);
-  return c;
-}
-
 void add_sign_refused(vector_file& f, const std::string& id, uint64_t min_value, uint64_t value,
                       int exp, int min_bits, const std::string& blind_hex,
                       const std::string& commit_hex, const std::string& reason) {
   const vorn::sha256 nonce = seeded("refused nonce", 0);
   require(throws([&] {
-            (void)k1::range_proof_sign(min_value, commitment_of(commit_hex), digest(blind_hex),
+            (void)k1::range_proof_sign(min_value, bytes_of<33>(commit_hex), digest(blind_hex),
                                        nonce, static_cast<int8_t>(exp),
                                        static_cast<uint8_t>(min_bits), value);
           }),
@@ -148,7 +136,7 @@ void add_rewind_refused(vector_file& f, const std::string& id, const std::string
   std::string message;
   require(throws([&] {
             (void)k1::verify_range_proof_rewind(blind_out, value_out, message, digest(nonce_hex),
-                                                lo, hi, commitment_of(commit_hex), proof);
+                                                lo, hi, bytes_of<33>(commit_hex), proof);
           }),
           id + ": rewinding is refused");
   f.add({{"id", id},
@@ -276,7 +264,7 @@ void write_malformed(const std::filesystem::path& dir,
                 "docs/range_proof.md that refuses it.");
   for (const malformed& m : malformed_cases(made)) {
     uint64_t lo = 0, hi = 0;
-    const commitment c = commitment_of(m.commitment_hex);
+    const commitment c = bytes_of<33>(m.commitment_hex);
     require(!k1::verify_range(lo, hi, c, m.proof), m.id + ": refused");
     // The encoding rules are the ones that range_get_info applies too.
     const bool encoding = m.reason != "commitment" && m.reason != "closing";

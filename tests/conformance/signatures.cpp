@@ -27,17 +27,8 @@ namespace k1 = vorn::ecc;
 namespace r1 = vorn::crypto::r1;
 using sig65 = vorn::array<unsigned char, 65>;
 
-std::string hex_of(const vorn::sha256& d) { return hex(d.data(), d.data_size()); }
 const unsigned char* bytes(const vorn::sha256& d) {
   return reinterpret_cast<const unsigned char*>(d.data());
-}
-
-sig65 sig_of(const std::string& hex_text) {
-  const std::vector<unsigned char> b = vorn::testing::unhex(hex_text);
-  require(b.size() == 65, "a compact signature is 65 bytes");
-  sig65 s;
-  std::memcpy(s.data, b.data(), 65);
-  return s;
 }
 
 // --- K1 ----------------------------------------------------------------------------------
@@ -187,7 +178,7 @@ void write_k1(const std::filesystem::path& dir) {
   // Recovery, from one signature and its variants.
   const k1_signing& base = made[5];
   const vorn::sha256 d = digest(base.vector["digest"]);
-  const sig65 s = sig_of(base.canonical);
+  const sig65 s = bytes_of<65, unsigned char>(base.canonical);
   const int header = s.data[0];
   add_k1_recovery(f, "k1-recover-as-signed", s, d, true);
   add_k1_recovery(f, "k1-recover-header-minus-4", with_header(s, header - 4), d, true);
@@ -197,7 +188,7 @@ void write_k1(const std::filesystem::path& dir) {
   add_k1_recovery(f, "k1-recover-other-digest", s, seeded("k1 other digest", 0), true);
   for (const k1_signing& m : made) {
     if (m.attempt < 2) continue;
-    const sig65 first = sig_of(m.first);
+    const sig65 first = bytes_of<65, unsigned char>(m.first);
     const vorn::sha256 md = digest(m.vector["digest"]);
     add_k1_recovery(f, "k1-recover-not-canonical-checked", first, md, true, "canonical");
     add_k1_recovery(f, "k1-recover-not-canonical-unchecked", first, md, false);
@@ -337,7 +328,7 @@ void write_r1(const std::filesystem::path& dir) {
 
   const r1_signing& base = made[4];
   const vorn::sha256 d = digest(base.vector["digest"]);
-  const sig65 s = sig_of(base.signature);
+  const sig65 s = bytes_of<65, unsigned char>(base.signature);
   add_r1_recovery(f, "r1-recover-as-signed", s, d);
   add_r1_recovery(f, "r1-recover-header-minus-4", with_header(s, s.data[0] - 4), d);
   add_r1_recovery(f, "r1-recover-header-26", with_header(s, 26), d, "header");

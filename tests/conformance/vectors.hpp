@@ -4,7 +4,9 @@
 // every result, and each family checks what it writes against the library's other calls
 // before writing it.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <vorn/array.hpp>
 #include <vorn/core/hash.hpp>
 
 #include "hex.hpp"
@@ -30,6 +33,26 @@ void require(bool ok, const std::string& what);
 
 /// The 32 bytes of 64 hex digits. Throws std::invalid_argument for any other text.
 [[nodiscard]] vorn::sha256 digest(const std::string& hex64);
+
+/// The N bytes of a hex text (a key's, a commitment's, a signature's). Throws
+/// std::runtime_error for another length.
+template <size_t N, typename T = char>
+[[nodiscard]] vorn::array<T, N> bytes_of(const std::string& hex_text) {
+  const std::vector<unsigned char> b = vorn::testing::unhex(hex_text);
+  require(b.size() == N, "wrong length: " + hex_text);
+  vorn::array<T, N> a;
+  std::memcpy(a.data, b.data(), N);
+  return a;
+}
+
+/// The hex text of a digest's bytes.
+template <typename Digest>
+[[nodiscard]] std::string hex_of(const Digest& d) {
+  return hex(d.data(), d.data_size());
+}
+
+/// The largest 64-bit value, an edge of every value range.
+inline constexpr uint64_t u64_max = std::numeric_limits<uint64_t>::max();
 
 /// The decimal text of `v`: every 64-bit quantity is a string, so that readers whose numbers
 /// are doubles keep it exact.
