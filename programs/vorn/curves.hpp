@@ -8,6 +8,7 @@
 #include <vorn/core/curves/secp256k1.hpp>
 #include <vorn/core/limbs.hpp>
 #include <vorn/crypto/k1.hpp>
+#include <vorn/crypto/key_files.hpp>
 #include <vorn/crypto/r1.hpp>
 
 #include "errors.hpp"
@@ -15,8 +16,8 @@
 
 namespace vorn_cli {
 
-/// Which curve a key is of.
-enum class curve_id { k1, r1 };
+/// Which curve a key is of: the key-file module's own.
+using curve_id = vorn::crypto::key_files::curve;
 
 struct k1_curve {
   using private_key = vorn::ecc::private_key;
@@ -26,9 +27,7 @@ struct k1_curve {
   static constexpr const char* title = "secp256k1";
   /// How an error names a key of this curve: "is it a K1 key (--curve k1)?".
   static constexpr const char* key_phrase = "a K1 key (--curve k1)";
-  static constexpr const char* openssl_group = "secp256k1";
   static constexpr const vorn::limbs::u256& order = vorn::curves::secp256k1::order;
-  static constexpr const unsigned char* order_bytes = vorn::curves::secp256k1::order_bytes.data();
   static bool same(const public_key& a, const public_key& b) { return a == b; }
 };
 
@@ -39,9 +38,7 @@ struct r1_curve {
   static constexpr const char* name = "r1";
   static constexpr const char* title = "P-256";
   static constexpr const char* key_phrase = "an R1 key (--curve r1)";
-  static constexpr const char* openssl_group = "prime256v1";
   static constexpr const vorn::limbs::u256& order = vorn::curves::p256::order;
-  static constexpr const unsigned char* order_bytes = vorn::curves::p256::order_bytes.data();
   static bool same(const public_key& a, const public_key& b) {
     return a.serialize() == b.serialize();
   }
@@ -137,8 +134,8 @@ typename C::public_key parse_public_text(const std::string& input, const std::st
 template <typename C>
 typename C::public_key parse_public(const std::string& input, const std::string& value);
 
-/// An uncompressed point: 0x04, X, Y.
-using point65 = vorn::array<unsigned char, 65>;
+/// An uncompressed point: 0x04, X, Y, as the key-file module holds it.
+using point65 = vorn::crypto::key_files::point_bytes;
 /// The uncompressed point of a public key.
 template <typename C>
 point65 point_of(const typename C::public_key& k);

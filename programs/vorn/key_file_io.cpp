@@ -1,7 +1,5 @@
 #include "key_file_io.hpp"
 
-#include <cstring>
-
 #include <vorn/crypto/key_files.hpp>
 
 #include "io.hpp"
@@ -12,16 +10,6 @@ namespace vorn_cli {
 namespace kf = vorn::crypto::key_files;
 
 namespace {
-
-kf::curve file_curve(curve_id which) {
-  return which == curve_id::k1 ? kf::curve::k1 : kf::curve::r1;
-}
-
-kf::point_bytes file_point(const point65& p) {
-  kf::point_bytes out;
-  std::memcpy(out.data, p.data, 65);
-  return out;
-}
 
 // The module's words say what the file holds ("an EC key of curve secp384r1; ..."); they
 // never hold a byte of it.
@@ -44,14 +32,7 @@ vorn::secret_buffer read_key_bytes(const std::string& input, const std::string& 
 key_file read_key_file(const std::string& input, std::span<const unsigned char> bytes,
                        const passphrase_options& passphrase) {
   try {
-    const kf::key k = kf::read(bytes, [&] { return passphrase_to_read(passphrase, input); });
-    key_file out;
-    out.which = k.which == kf::curve::k1 ? curve_id::k1 : curve_id::r1;
-    out.pem = k.read_as == kf::encoding::pem;
-    out.has_private = k.has_private;
-    out.secret = k.secret;
-    std::memcpy(out.point.data, k.point.data, 65);
-    return out;
+    return kf::read(bytes, [&] { return passphrase_to_read(passphrase, input); });
   } catch (const kf::key_file_exception& e) {
     refused(input, e);
   }
@@ -60,9 +41,9 @@ key_file read_key_file(const std::string& input, std::span<const unsigned char> 
 vorn::secret_buffer private_key_file(curve_id which, const secret32& secret, const point65& point,
                                      bool pem, bool sec1, const vorn::secret_buffer* passphrase) {
   try {
-    return kf::write_private(
-        file_curve(which), secret, file_point(point), pem ? kf::encoding::pem : kf::encoding::der,
-        sec1 ? kf::private_format::sec1 : kf::private_format::pkcs8, passphrase);
+    return kf::write_private(which, secret, point, pem ? kf::encoding::pem : kf::encoding::der,
+                             sec1 ? kf::private_format::sec1 : kf::private_format::pkcs8,
+                             passphrase);
   } catch (const kf::key_file_exception& e) {
     refused("--secret-file", e);
   }
@@ -70,8 +51,7 @@ vorn::secret_buffer private_key_file(curve_id which, const secret32& secret, con
 
 std::string public_key_file(curve_id which, const point65& point, bool pem) {
   try {
-    return kf::write_public(file_curve(which), file_point(point),
-                            pem ? kf::encoding::pem : kf::encoding::der);
+    return kf::write_public(which, point, pem ? kf::encoding::pem : kf::encoding::der);
   } catch (const kf::key_file_exception& e) {
     refused("--public", e);
   }
@@ -88,7 +68,7 @@ typename C::public_key public_from_file(const std::string& input, const std::str
     if (kf::is_encrypted(file)) throw input_error(input, give_public);
     const kf::key k = kf::read(file);
     if (k.has_private) throw input_error(input, give_public);
-    if (k.which != file_curve(C::id))
+    if (k.which != C::id)
       throw input_error(input, std::string("a key of ") + other_curve<C>::title + ", not of " +
                                    C::title + "; is it " + other_curve<C>::key_phrase + "?");
     return public_from_bytes<C>(input,

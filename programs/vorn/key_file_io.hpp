@@ -12,14 +12,8 @@
 
 namespace vorn_cli {
 
-/// A key read from a file, checked: its curve, its form, and its secret when it has one.
-struct key_file {
-  curve_id which = curve_id::k1;
-  bool pem = true;
-  bool has_private = false;
-  secret32 secret;  ///< zero unless has_private
-  point65 point;
-};
+/// A key read from a file, checked: its curve, its layout, and its secret when it has one.
+using key_file = vorn::crypto::key_files::key;
 
 /// The key that the file `bytes` holds, PEM or DER, private or public, of either curve; an
 /// encrypted one is opened with the passphrase from `passphrase`, asked for only then.

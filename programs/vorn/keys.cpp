@@ -87,11 +87,12 @@ std::string der_sign(const r1_curve::private_key& k, const vorn::sha256& digest,
   if (static_cast<unsigned char>(sig[0]) == 0x30 && static_cast<unsigned char>(sig[1]) < 0x80)
     length = std::min<size_t>(sig.size(), 2 + static_cast<unsigned char>(sig[1]));
   const std::string der(sig.data, length);
-  return low ? low_s(der, r1_curve::order_bytes) : der;
+  return low ? low_s(der, vorn::curves::p256::order_bytes.data()) : der;
 }
 
 bool der_verify(k1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
-  return verify_der(k1_curve::openssl_group, point_of<k1_curve>(key), digest, der);
+  return verify_der(vorn::crypto::key_files::openssl_group_name(curve_id::k1),
+                    point_of<k1_curve>(key), digest, der);
 }
 bool der_verify(r1_curve::public_key& key, const vorn::sha256& digest, const std::string& der) {
   vorn::crypto::r1::der_signature sig;
@@ -392,9 +393,10 @@ int key_import(context& ctx, const args& a) {
     throw input_error(source, "the private key is not 64 hex digits on its first line");
   const key_file k = read_key_file(
       source, std::span<const unsigned char>(bytes.data(), bytes.size()), a.passphrase);
-  if (!a.key_format.empty() && (a.key_format == "pem") != k.pem)
+  const bool pem = k.read_as == vorn::crypto::key_files::encoding::pem;
+  if (!a.key_format.empty() && (a.key_format == "pem") != pem)
     throw input_error(source,
-                      std::string("holds ") + (k.pem ? "PEM" : "DER") + ", not " + a.key_format);
+                      std::string("holds ") + (pem ? "PEM" : "DER") + ", not " + a.key_format);
   return on_curve(k.which, [&]<typename C>(C) { return import_file<C>(ctx, a, source, k); });
 }
 
