@@ -112,6 +112,16 @@ void read_fd(int fd, const std::string& input,
   }
 }
 
+void read_secret_file(const std::string& input, const std::string& path, const std::string& source,
+                      vorn::secret_buffer& into) {
+  const int fd = open_for_reading(input, path);
+  warn_if_readable_by_others(fd, input, path);
+  read_fd(fd, source, [&](const char* p, size_t n) {
+    if (n > into.capacity() - into.size()) throw input_error(source, too_large_text);
+    into.append(p, n);
+  });
+}
+
 void read_stream(const std::string& input, const std::string& path,
                  const std::function<void(const char*, size_t)>& sink) {
   read_fd(open_for_reading(input, path), input, sink);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <vorn/core/secret.hpp>
+
 namespace vorn_cli {
 
 /// What an input over the cap is told.
@@ -23,6 +25,12 @@ void warn_if_readable_by_others(int fd, const std::string& input, const std::str
 /// input_error naming `input` when a read fails.
 void read_fd(int fd, const std::string& input,
              const std::function<void(const char*, size_t)>& sink);
+/// Appends the whole of the file `path` ('-': standard input) to `into`, which never grows,
+/// after warning when others can read the file. Throws input_error naming `input` when it
+/// cannot be opened, and naming `source` when it holds more than `into` can (too_large_text)
+/// or a read fails.
+void read_secret_file(const std::string& input, const std::string& path, const std::string& source,
+                      vorn::secret_buffer& into);
 /// read_fd of the file `path`, or of standard input for "-".
 void read_stream(const std::string& input, const std::string& path,
                  const std::function<void(const char*, size_t)>& sink);

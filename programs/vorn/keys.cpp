@@ -373,12 +373,7 @@ int key_import(context& ctx, const args& a) {
     // On a terminal only the text form can be typed, and it is typed without echo.
     read_hidden_line(STDIN_FILENO, STDERR_FILENO, "private key (64 hex digits)", bytes, max_input);
   } else {
-    const int fd = open_for_reading("FILE", a.key_file);
-    warn_if_readable_by_others(fd, "FILE", a.key_file);
-    read_fd(fd, source, [&](const char* p, size_t n) {
-      if (n > bytes.capacity() - bytes.size()) throw input_error(source, too_large_text);
-      bytes.append(p, n);
-    });
+    read_secret_file("FILE", a.key_file, source, bytes);
   }
   const std::vector<std::string_view> lines = first_lines(text_of(bytes), 2);
   secret32 secret;

@@ -128,18 +128,11 @@ void secret_source::load() {
   _loaded = true;
   // One block for all that is read, so that appending never leaves a copy in freed memory.
   _buffer = vorn::secret_buffer(max_input);
-  int fd = STDIN_FILENO;
   if (_path.empty()) {
     _tty = isatty(STDIN_FILENO) == 1;
     if (_tty) return;
-  } else {
-    fd = open_for_reading("--secret-file", _path);
-    warn_if_readable_by_others(fd, "--secret-file", _path);
   }
-  read_fd(fd, name(), [&](const char* p, size_t n) {
-    if (n > _buffer.capacity() - _buffer.size()) throw input_error(name(), too_large_text);
-    _buffer.append(p, n);
-  });
+  read_secret_file("--secret-file", _path.empty() ? "-" : _path, name(), _buffer);
 
   const auto* text = reinterpret_cast<const char*>(_buffer.data());
   size_t number = 0;
