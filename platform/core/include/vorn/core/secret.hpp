@@ -31,7 +31,7 @@ inline void secure_clear(T& v) noexcept {
 /// not in a temporary left behind.
 template <typename T>
 struct cleared {
-  T value;
+  T value;  ///< the secret, wiped with this object
   ~cleared() { secure_clear(value); }
 };
 
